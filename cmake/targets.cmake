@@ -1,0 +1,22 @@
+# jvt_folder(NAME [LINKS target...]): the sources in and below src/NAME as the library jvt_NAME.
+function(jvt_folder name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" LINKS)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${name}/*.cpp")
+  add_library(jvt_${name} STATIC ${sources})
+  target_include_directories(jvt_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(jvt_${name} PUBLIC ${arg_LINKS})
+endfunction()
+
+# jvt_tests(NAME [LINKS target...] [NEEDS target...]): the sources in and below tests/NAME as the
+# program NAME_tests, each of its cases a CTest test. NEEDS names what it loads or runs.
+function(jvt_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINKS;NEEDS")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp")
+  add_executable(${name}_tests ${sources})
+  target_link_libraries(${name}_tests PRIVATE ${arg_LINKS} jvt_test_support GTest::gmock_main)
+  if(arg_NEEDS)
+    add_dependencies(${name}_tests ${arg_NEEDS})
+  endif()
+  gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 900)
+endfunction()

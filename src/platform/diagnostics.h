@@ -1,0 +1,14 @@
+// Diagnostic text. It goes to the process's standard output, where the host's tools expect it.
+#pragma once
+
+#include "platform/result.h"
+
+namespace jvt {
+
+// Prints a printf-style message.
+[[gnu::cold, gnu::format(printf, 1, 2)]] void Diagnose(const char* format, ...);
+
+// Prints a printf-style message and returns `result`: `return Refuse(Result::kBadData, "...")`.
+[[gnu::cold, gnu::format(printf, 2, 3)]] Result Refuse(Result result, const char* format, ...);
+
+}  // namespace jvt
