@@ -1,0 +1,19 @@
+// Arithmetic that the rate controllers and the multi-pass search share.
+#pragma once
+
+namespace jvt {
+
+// Rounds to a multiple of 1/1024, halves away from zero, so that sums of times and errors are exact
+// and compare reliably. Magnitudes of two million or more, and NaN, are returned as they are.
+double RoundToNearest1024th(double x);
+
+// The value at `x` of the line through (x0, y0) and (x1, y1); y0 when the line is vertical.
+double InterpolateLinear(double x, double x0, double x1, double y0, double y1);
+
+// The QP change that is expected to lower the bit rate by `percent` (to raise it, when negative).
+double QpDeltaForRateChange(double percent);
+
+// Truncates toward zero; saturates where `x` does not fit, and gives 0 for NaN.
+int TruncateToInt(double x);
+
+}  // namespace jvt

@@ -1,0 +1,58 @@
+#include "encoder/comp_params.h"
+
+#include <gtest/gtest.h>
+
+#include "encoder/masked_qp.h"
+
+namespace jvt {
+namespace {
+
+TEST(CompParams, SpatialQualityMapsOntoQp) {
+  const struct {
+    int quality, qp;
+  } cases[] = {{5000, 12}, {1023, 12}, {1000, 13}, {900, 15}, {767, 19}, {600, 24},
+               {512, 26},  {511, 26},  {256, 33},  {100, 37}, {0, 40},   {INT32_MIN, 40}};
+  for (const auto& c : cases) EXPECT_EQ(ConvertSpatialQualityToQp(c.quality), c.qp) << c.quality;
+}
+
+TEST(CompParams, RateControlWindowFollowsKeyFramePeriods) {
+  const struct {
+    void (*rule)(compParams&);
+    uint32_t idr, intra;
+    int window, delay;
+    float factor;
+  } cases[] = {{SetRCWindowFromIdrInterval, 0, 0, 1, 1, 1.5f},
+               {SetRCWindowFromIdrInterval, 1, 0, 1, 1, 1.5f},
+               {SetRCWindowFromIdrInterval, 3, 0, 2, 2, 1.5f},
+               {SetRCWindowFromIdrInterval, 6, 0, 6, 5, 1.25f},
+               {SetRCWindowFromIdrInterval, kIntervalNotSet, 0, 31, 31, 1.25f},
+               {SetRCWindowFromKeyFrameIntervals, 60, 1, 1, 1, 1.5f},
+               {SetRCWindowFromKeyFrameIntervals, 60, 15, 15, 30, 1.5f},
+               {SetRCWindowFromKeyFrameIntervals, 60, 0, 60, 30, 1.5f},
+               {SetRCWindowFromKeyFrameIntervals, 60, 90, 60, 30, 1.5f},
+               {SetRCWindowFromKeyFrameIntervals, kIntervalNotSet, 15, 31, 30, 1.5f}};
+  for (const auto& c : cases) {
+    compParams params;
+    params.idrIntervalInFrames = c.idr;
+    params.ifrmIntervalInFrames = c.intra;
+    c.rule(params);
+    EXPECT_EQ(std::tuple(params.numFrmsToCode, params.numDelayFramesForRCdecision,
+                         params.limitFactorForQpOfIdrInRC),
+              std::tuple(c.window, c.delay, c.factor))
+        << "row " << &c - cases;
+  }
+}
+
+TEST(MaskedQp, FollowsStrengthWithinLimits) {
+  const struct {
+    int qp, reference, strength, normal, alternate;
+  } cases[] = {{26, 1000, 1500, 30, 32}, {26, 1000, 100, 19, 19}, {26, 1000, 32766, 34, 39},
+               {12, 1000, 0, 8, 6},      {48, 100, 900, 51, 51},  {26, 0, 900, 26, 26}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ComputeMaskedQp(c.qp, c.reference, c.strength), c.normal);
+    EXPECT_EQ(ComputeMaskedQp(c.qp, c.reference, c.strength, MaskMode::kAlternate), c.alternate);
+  }
+}
+
+}  // namespace
+}  // namespace jvt
