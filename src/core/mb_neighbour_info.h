@@ -1,0 +1,61 @@
+// What a macroblock leaves behind for the macroblocks right of it and below it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/mb_types.h"
+#include "core/motion_records.h"
+
+namespace jvt {
+
+// An intra mode byte is an Intra4x4PredMode or one of these. Both read as DC in their low bits.
+inline constexpr uint8_t kIntraModeMask = 0x0F;
+inline constexpr uint8_t kIntraModeNot4x4 = 0x12;  // Intra 16x16 or I_PCM.
+inline constexpr uint8_t kIntraModeInter = 0x22;
+
+// The syntax values by which CABAC selects contexts; kept only in slices that use it.
+struct alignas(16) CabacNeighbourInfo {
+  bool mb_skip_flag = false;
+  MbClass mbClass = MbClass::kUnset;
+  uint8_t mbTypeInClass = 0;
+  uint8_t intra_chroma_pred_mode = 0;
+  uint8_t CodedBlockPatternLuma = 0;
+  uint8_t CodedBlockPatternChroma = 0;
+  int8_t mb_qp_delta = 0;
+  uint32_t codedBlockFlags = 0;
+  // By list and 4x4 block in block order. Blocks that code neither (intra, skipped, direct, the
+  // unused list) keep these values.
+  std::array<std::array<uint8_t, kLumaBlocks>, 2> refIdx{};
+  std::array<std::array<std::array<uint8_t, 2>, kLumaBlocks>, 2> absMvd{};  // x, y; saturated.
+};
+
+// The part of the record that every slice keeps.
+struct alignas(16) MbNeighbourCommon {
+  std::array<uint8_t, kLumaBlocks> intraPredModes;  // In block order.
+  std::array<uint8_t, kLumaBlocks> totalCoeff;      // Non-zero levels of each luma block.
+  std::array<std::array<uint8_t, kChromaBlocks>, 2> totalCoeffChroma;  // Of the Cb, Cr AC blocks.
+  // A finished macroblock's records in the picture's pool (the default record if it is intra).
+  // Not set in the current macroblock's record: see MbContext::motion.
+  const MotionRecord* motion;
+};
+
+struct MbNeighbourInfo : MbNeighbourCommon {
+  CabacNeighbourInfo cabac;
+};
+
+// The record of an inter macroblock without coefficients: the state before anything is known.
+inline void InitMbNeighbourInfo(bool cabac, MbNeighbourInfo& info) {
+  info.intraPredModes.fill(kIntraModeInter);
+  info.totalCoeff = {};
+  info.totalCoeffChroma = {};
+  if (cabac) info.cabac = {};
+}
+
+// Whether intra prediction may read the samples of a neighbour, which may be null.
+inline bool AvailableForIntra(const MbNeighbourInfo* neighbour, bool constrained_intra_pred_flag) {
+  return neighbour &&
+         !(constrained_intra_pred_flag && neighbour->intraPredModes[0] == kIntraModeInter);
+}
+
+}  // namespace jvt

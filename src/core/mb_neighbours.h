@@ -1,0 +1,58 @@
+// The row buffer through which the macroblocks of a slice see their neighbours.
+#pragma once
+
+#include <vector>
+
+#include "core/mb_context.h"
+
+namespace jvt {
+
+// Entry x holds the macroblock last coded in column x: of the current row left of the current
+// macroblock, of the row above from there on. One more entry holds the macroblock above left.
+// An entry is handed out only after the slice has written it, so a new slice clears nothing.
+class MbNeighbourRow {
+ public:
+  explicit MbNeighbourRow(int width_in_mbs) : entries_(width_in_mbs + 1) {}
+
+  // Before a macroblock: aims the context at its neighbours and initialises its own record.
+  void SetUpMbNeighbours(int first_mb_in_slice, MbContext& context) const;
+
+  // After it: files its record here and its motion in the picture. `slot` is the index of the
+  // slice context.
+  void StoreMbNeighbourInfo(const MbContext& context, int slot);
+
+ private:
+  std::vector<MbNeighbourInfo> entries_;
+};
+
+inline void MbNeighbourRow::SetUpMbNeighbours(int first_mb_in_slice, MbContext& context) const {
+  const int x = context.mbX, width = context.PicWidthInMbs;
+  const int coded = context.mbAddr - first_mb_in_slice;  // Macroblocks of the slice so far.
+  const MbNeighbourInfo* row = entries_.data();
+  context.nbPrev = coded > 0 ? &row[x > 0 ? x - 1 : width - 1] : nullptr;
+  context.nbA = x > 0 ? context.nbPrev : nullptr;
+  context.nbB = coded >= width ? &row[x] : nullptr;
+  context.nbC = x + 1 < width && coded >= width - 1 ? &row[x + 1] : nullptr;
+  context.nbD = x > 0 && coded > width ? &row[width] : nullptr;
+  InitMbNeighbourInfo(context.entropy_coding_mode_flag, *context.nbCur);
+}
+
+// The copy is of aligned records of fixed size, which the compiler makes 16-byte moves.
+inline void MbNeighbourRow::StoreMbNeighbourInfo(const MbContext& context, int slot) {
+  MbNeighbourInfo& entry = entries_[context.mbX];
+  // CABAC never looks above left.
+  static_cast<MbNeighbourCommon&>(entries_.back()) = entry;
+  static_cast<MbNeighbourCommon&>(entry) = *context.nbCur;
+  if (context.entropy_coding_mode_flag) entry.cabac = context.nbCur->cabac;
+
+  MotionRecordPool& pool = context.frame->motionRecords;
+  if (const int count = context.predInfo->recordCount; count > 0) {
+    entry.motion = pool.StoreMbMotionRecords(context.mbX, context.mbY, slot, context.motion, count,
+                                             context.mbRecordGrid);
+  } else {
+    pool.MarkIntraMb(context.mbAddr);
+    entry.motion = pool.DefaultRecord();
+  }
+}
+
+}  // namespace jvt
