@@ -102,6 +102,11 @@ inline void BuildRefIdMaps(MbContext& context) {
   }
 }
 
+// Names the pictures that the reference indices of `record` stand for in this slice.
+inline void SetPictureIds(const MbContext& context, MotionRecord& record) {
+  record.picId = {context.refIdMap[0][record.refIdx[0]], context.refIdMap[1][record.refIdx[1]]};
+}
+
 // The type and records of a skipped macroblock before its motion is derived.
 inline void SetSkipMbPrediction(MbContext& context) {
   MbTypeInfo& type = *context.typeInfo;
