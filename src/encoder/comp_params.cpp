@@ -5,9 +5,6 @@
 namespace jvt {
 namespace {
 
-// The window, in frames, where no key-frame period gives one: about a second.
-constexpr int kDefaultRcWindow = 31;
-
 uint32_t IdrIntervalForArea(int64_t area) {
   if (area <= kAreaCif) return 150;
   if (area <= kAreaSd) return 120;
@@ -22,6 +19,14 @@ void SetRcWindow(compParams& params, uint32_t frames, uint32_t delay, float idr_
 }
 
 }  // namespace
+
+int compParams::NumRefFrames() const {
+  // Temporal direct prediction follows the co-located block to its reference, which must outlive
+  // the arrival of the co-located picture.
+  const bool keeps_one_more =
+      numberOfActiveRefIdx > 1 && !direct_spatial_mv_pred_flag && num_non_ref_frames > 0;
+  return std::min(std::clamp(numberOfActiveRefIdx, 2, 16) + (keeps_one_more ? 1 : 0), 16);
+}
 
 int ConvertSpatialQualityToQp(int spatial_quality) {
   const int loss = 1023 - std::clamp(spatial_quality, 0, 1023);

@@ -99,6 +99,9 @@ enum class FrameTypeSelection : int8_t {
   kVariable = 1,  // The look-ahead chooses the runs of B pictures by the motion.
 };
 
+// The most B pictures in a row that the variable pattern makes.
+inline constexpr int kLongestVariableBRun = 4;
+
 // Bits of compParams::profileBits.
 inline constexpr uint32_t kProfileBaseline = 1;
 inline constexpr uint32_t kProfileMain = 2;
@@ -111,6 +114,11 @@ inline constexpr int kRcBitAlloc = 16;
 
 // An I or IDR period in frames that nobody has set.
 inline constexpr uint32_t kIntervalNotSet = 0x800000;
+
+// The rate-control window, in frames, where no key-frame period gives one: about a second.
+inline constexpr int kDefaultRcWindow = 31;
+
+inline constexpr int kDefaultSpatialQuality = 767;
 
 // Picture areas, in luma samples, at which the presets change gear.
 inline constexpr int kAreaQcif = 176 * 144;
@@ -159,7 +167,7 @@ struct compParams {
   int iq = 26;
   int pq = 26;
   int bq = 26;
-  int spatialQuality = 767;  // 0..1023; sets the QPs when there is no bit rate.
+  int spatialQuality = kDefaultSpatialQuality;  // 0..1023; sets the QPs when there is no bit rate.
   int chroma_qp_index_offset = 0;
   bool modMbQp = false;                // The QP follows each macroblock's activity.
   int refLumaSadForQpAdjustment = -1;  // Reference of visual masking; off unless positive.
@@ -278,6 +286,9 @@ struct compParams {
   int WidthInMbs() const { return (width + 15) / 16; }
   int HeightInMbs() const { return (height + 15) / 16; }
   void SetAllQps(int qp) { jvtLibNominalQp = iq = pq = bq = qp; }
+
+  // num_ref_frames of the SPS: 2..16.
+  int NumRefFrames() const;
 };
 
 inline constexpr int kMaxNumSlicesForPalaver = 8;

@@ -12,6 +12,13 @@ void Diagnose(const char* format, ...) {
   va_end(arguments);
 }
 
+void DiagnoseToStderr(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+}
+
 Result Refuse(Result result, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
