@@ -1,0 +1,64 @@
+#include "core/packed_422.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/processor.h"
+
+namespace jvt {
+namespace {
+
+constexpr uint8_t kNeutralChroma = 128;
+
+void LoadRow(const uint8_t* packed, uint8_t* luma, uint8_t* chroma, int width) {
+  const int done = UseSse2() ? width & ~15 : 0;
+  if (done > 0) UnpackRow422SSE2(packed, luma, chroma, done);
+  UnpackRow422(packed + 2 * done, luma + done, chroma ? chroma + done : nullptr, width - done);
+  if (width % 2 == 0) return;
+  // The row ends after the Cb and Y0 of its last pair.
+  luma[width] = luma[width - 1];
+  if (chroma) chroma[width] = width > 1 ? chroma[width - 2] : kNeutralChroma;
+}
+
+}  // namespace
+
+void PackRow422(const uint8_t* luma, const uint8_t* chroma, uint8_t* packed, int width,
+                const LumaTable* luma_table) {
+  for (ptrdiff_t x = 0; x < width; ++x) {
+    packed[2 * x] = chroma[x];
+    packed[2 * x + 1] = luma_table ? (*luma_table)[luma[x]] : luma[x];
+  }
+}
+
+void UnpackRow422(const uint8_t* packed, uint8_t* luma, uint8_t* chroma, int width) {
+  for (ptrdiff_t x = 0; x < width; ++x) luma[x] = packed[2 * x + 1];
+  if (!chroma) return;
+  for (ptrdiff_t x = 0; x < width; ++x) chroma[x] = packed[2 * x];
+}
+
+void ConvertPictureToPacked422(int row_count, const PictureBuffer& picture, uint8_t* destination,
+                               ptrdiff_t row_bytes, const LumaTable* luma_table) {
+  const int height = picture.paddedHeight;
+  const int rows = row_count == 0 ? height : (std::min(row_count, height) + 1) & ~1;
+  const bool aligned = reinterpret_cast<uintptr_t>(destination) % 16 == 0 && row_bytes % 16 == 0;
+  const bool sse2 = UseSse2() && aligned;
+  const auto pack_row = sse2 ? PackRow422SSE2 : PackRow422;
+  for (ptrdiff_t y = 0; y < rows; ++y) {
+    pack_row(picture.lumaPlane + y * picture.stride, picture.chromaPlane + y / 2 * picture.stride,
+             destination + y * row_bytes, picture.paddedWidth, luma_table);
+  }
+  if (sse2) FinishPackedRowsSSE2();
+}
+
+void ConvertPacked422ToPicture(PictureBuffer& picture, const uint8_t* source,
+                               ptrdiff_t source_row_bytes, int rows, int width) {
+  assert(rows <= picture.paddedHeight && width <= picture.paddedWidth);
+  for (ptrdiff_t y = 0; y < rows; y += 2) {
+    const uint8_t* upper = source + y * source_row_bytes;
+    uint8_t* luma = picture.lumaPlane + y * picture.stride;
+    LoadRow(upper, luma, picture.chromaPlane + y / 2 * picture.stride, width);
+    LoadRow(y + 1 < rows ? upper + source_row_bytes : upper, luma + picture.stride, nullptr, width);
+  }
+}
+
+}  // namespace jvt

@@ -1,0 +1,97 @@
+#include "recon/deblock/loop_filter.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/processor.h"
+#include "recon/deblock/boundary_strengths.h"
+#include "recon/deblock/chroma_filter.h"
+#include "recon/deblock/luma_filter.h"
+
+namespace jvt {
+namespace {
+
+// The strengths of the top (0) or the bottom (1) half of the macroblock rows.
+void LoopFilterJobBs(LoopFilterContext& context, const MotionRecordPool& motion_pool, int half) {
+  const int middle = context.heightInMbs / 2;
+  const auto compute = UseSse2() ? ComputeBoundaryStrengthsSSE2 : ComputeBoundaryStrengths;
+  compute(context, motion_pool, half == 0 ? 0 : middle, half == 0 ? middle : context.heightInMbs);
+}
+
+// The first macroblock of a row that belongs to the right job, 1..widthInMbs. The split moves one
+// to the left with each row, so the left job never needs a macroblock of the right one, not even
+// the one above and to the right, whose left edge changes the macroblock above.
+int SplitColumn(const LoopFilterContext& context, int row) {
+  return (context.widthInMbs - context.heightInMbs + 1) / 2 + context.heightInMbs - row;
+}
+
+void LoopFilterJobLeft(LoopFilterContext& context, PictureBuffer& picture) {
+  for (int row = 0; row < context.heightInMbs; ++row) {
+    DeblockLumaWindow(context, picture, {0, SplitColumn(context, row), row, row + 1});
+    context.rowDone[row].Signal();
+  }
+  DeblockChromaPicture(context, picture);
+}
+
+void LoopFilterJobRight(LoopFilterContext& context, PictureBuffer& picture) {
+  for (int row = 0; row < context.heightInMbs; ++row) {
+    context.rowDone[row].Wait();
+    DeblockLumaWindow(context, picture,
+                      {SplitColumn(context, row), context.widthInMbs, row, row + 1});
+  }
+}
+
+void LoopFilterJobSerial(const LoopFilterContext& context, PictureBuffer& picture) {
+  DeblockLumaWindow(context, picture, {0, context.widthInMbs, 0, context.heightInMbs});
+  DeblockChromaPicture(context, picture);
+}
+
+}  // namespace
+
+LoopFilterContext::LoopFilterContext(int width_in_mbs, int height_in_mbs)
+    : widthInMbs(width_in_mbs),
+      heightInMbs(height_in_mbs),
+      mbRecordGrid(size_t{16} * width_in_mbs * height_in_mbs),
+      mbs(mbRecordGrid.size() / 16),
+      codedBlockMasks(mbs.size()),
+      bsMap(mbs.size()),
+      rowDone(height_in_mbs) {}
+
+void LoopFilterBeginPicture(LoopFilterContext& context, int slice_count) {
+  context.sliceRecords.assign(slice_count, SliceDeblockRecord{});
+}
+
+void LoopFilterStoreSliceParams(LoopFilterContext& context, int slice_index,
+                                int disable_deblocking_filter_idc, int slice_alpha_c0_offset_div2,
+                                int slice_beta_offset_div2) {
+  assert(slice_index >= 0 && slice_index < std::ssize(context.sliceRecords));
+  context.sliceRecords[slice_index] = {static_cast<DeblockMode>(disable_deblocking_filter_idc),
+                                       static_cast<int8_t>(2 * slice_alpha_c0_offset_div2),
+                                       static_cast<int8_t>(2 * slice_beta_offset_div2)};
+}
+
+void LoopFilterClearMbMasks(LoopFilterContext& context) {
+  std::fill(context.codedBlockMasks.begin(), context.codedBlockMasks.end(), 0);
+}
+
+bool LoopFilterHasEnabledSlice(const LoopFilterContext& context) {
+  return std::ranges::any_of(context.sliceRecords, [](const SliceDeblockRecord& slice) {
+    return slice.disable_deblocking_filter_idc != DeblockMode::kOff;
+  });
+}
+
+void LoopFilterRunPicture(LoopFilterContext& context, PictureBuffer& picture,
+                          const MotionRecordPool& motion_pool, ThreadPool& pool) {
+  ThreadPoolRunJobs(pool, 2, [&](int half) { LoopFilterJobBs(context, motion_pool, half); });
+  if (context.widthInMbs >= context.heightInMbs) {
+    // Jobs are claimed in order, so the left one, which never waits, always starts first.
+    ThreadPoolRunJobs(pool, 2, [&](int job) {
+      (job == 0 ? LoopFilterJobLeft : LoopFilterJobRight)(context, picture);
+    });
+  } else {
+    LoopFilterJobSerial(context, picture);
+  }
+  LoopFilterClearMbMasks(context);
+}
+
+}  // namespace jvt
