@@ -1,0 +1,207 @@
+#include "mc/inter_prediction.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "mc/chroma_prediction.h"
+#include "mc/luma_prediction.h"
+#include "mc/partition_weights.h"
+#include "mc/residual.h"
+#include "mc/weighted_prediction.h"
+#include "platform/processor.h"
+
+namespace jvt {
+namespace {
+
+struct PlainKernels {
+  static constexpr auto kFetchLuma = FetchLumaBlock;
+  static constexpr auto kLumaQpel = PredictLumaQpel;
+  static constexpr auto kChroma = PredictChroma;
+  static constexpr auto kWeight = WeightRows;
+  static constexpr auto kWeightBi = WeightBiRows;
+  static constexpr auto kAverage = CombineBiPrediction;
+};
+
+struct Sse2Kernels {
+  static constexpr auto kFetchLuma = FetchLumaBlockSSE2;
+  static constexpr auto kLumaQpel = PredictLumaQpelSSE2;
+  static constexpr auto kChroma = PredictChromaSSE2;
+  static constexpr auto kWeight = WeightRowsSSE2;
+  static constexpr auto kWeightBi = WeightBiRowsSSE2;
+  static constexpr auto kAverage = CombineBiPredictionSSE2;
+};
+
+// One partition: where it lies in the picture, its motion, and where its first samples go.
+struct PartitionJob {
+  BlockRect area;
+  const MotionRecord& motion;
+  MbPlanes dest;
+
+  PredictedBlock Block(SamplePlane plane) const {
+    if (plane == SamplePlane::kLuma) return {dest.luma, dest.lumaStride, area.width, area.height};
+    return {dest.chroma, dest.chromaStride, area.width, area.height >> 1};
+  }
+};
+
+// Moves `area` by the whole samples of `mv`. Clamping changes no predicted sample: a block that it
+// moves reads only repeats of the edge, before and after.
+inline BlockRect ReferenceArea(const PictureBuffer& reference, SamplePlane plane,
+                               const BlockRect& area, MotionVector mv) {
+  const auto clamp = [&](int position, int lane) {
+    lane += plane == SamplePlane::kChroma;
+    return std::min(std::max(position, reference.clampMin[lane]), reference.clampMax[lane]);
+  };
+  return {clamp(area.left + (mv.x >> 2), 0), clamp(area.top + (mv.y >> 2), 2), area.width,
+          area.height};
+}
+
+template <class Kernels>
+inline void PredictLuma(const PictureBuffer& reference, const BlockRect& area, MotionVector mv,
+                        uint8_t* dst, ptrdiff_t stride) {
+  const HalfSampleCache& cache = CurrentHalfSampleCache(reference);
+  const BlockRect rect = ReferenceArea(reference, SamplePlane::kLuma, area, mv);
+  const PositionCode& code = kPositionCodes[(mv.x & 3) * 4 + (mv.y & 3)];
+  if ((mv.x | mv.y) & 1) {
+    Kernels::kLumaQpel(rect, cache, code, dst, stride);
+  } else {
+    Kernels::kFetchLuma(rect, cache, code.a.plane, dst, stride);
+  }
+}
+
+template <class Kernels>
+inline void PredictFrom(const Frame& reference, const BlockRect& area, MotionVector mv,
+                        const MbPlanes& dest) {
+  const PictureBuffer& picture = reference.picture;
+  PredictLuma<Kernels>(picture, area, mv, dest.luma, dest.lumaStride);
+  Kernels::kChroma(ReferenceArea(picture, SamplePlane::kChroma, area, mv), picture, mv.x & 7,
+                   mv.y & 7, dest.chroma, dest.chromaStride);
+}
+
+// Stands in for the prediction from a reference that the list does not hold.
+[[gnu::cold]] void FillGrey(PartitionJob job) {
+  for (const SamplePlane plane : {SamplePlane::kLuma, SamplePlane::kChroma}) {
+    const PredictedBlock block = job.Block(plane);
+    for (int y = 0; y < block.rows; ++y) {
+      std::memset(block.samples + y * block.stride, 128, block.width);
+    }
+  }
+}
+
+template <class Kernels>
+inline void WeightSingleList(const PredWeights& slice, const PartitionJob& job, SamplePlane plane,
+                             int list) {
+  const SingleWeights weights = SingleWeightsOf(slice, plane, list, job.motion.refIdx[list]);
+  if (!weights.ChangeNothing()) Kernels::kWeight(job.Block(plane), weights);
+}
+
+template <class Kernels>
+inline void PredictSingleList(const MbContext& ctx, const PartitionJob& job) {
+  const int list = job.motion.predMode == PredMode::kList1;
+  const Frame* reference = ctx.refList[list][job.motion.refIdx[list]];
+  if (!reference) return FillGrey(job);
+  PredictFrom<Kernels>(*reference, job.area, job.motion.mv[list], job.dest);
+  if (WeightsSingleLists(*ctx.weights)) {
+    WeightSingleList<Kernels>(*ctx.weights, job, SamplePlane::kLuma, list);
+    WeightSingleList<Kernels>(*ctx.weights, job, SamplePlane::kChroma, list);
+  }
+}
+
+template <class Kernels>
+inline void CombineLists(const PredWeights& slice, const PartitionJob& job, SamplePlane plane,
+                         const uint8_t* list1) {
+  if (slice.weightedBipred != BiPredWeighting::kNone) {
+    const BiWeights weights = BiWeightsOf(slice, plane, job.motion.refIdx[0], job.motion.refIdx[1]);
+    if (!weights.AreTheAverage()) return Kernels::kWeightBi(job.Block(plane), list1, weights);
+  }
+  Kernels::kAverage(job.Block(plane), list1);
+}
+
+// List 0 goes straight to the destination and list 1 to a temporary. Only the partition's own area
+// of the two is combined, so no byte is read that was not written.
+template <class Kernels>
+inline void PredictBothLists(const MbContext& ctx, const PartitionJob& job) {
+  const Frame* reference0 = ctx.refList[0][job.motion.refIdx[0]];
+  const Frame* reference1 = ctx.refList[1][job.motion.refIdx[1]];
+  if (!reference0 || !reference1) return FillGrey(job);
+  alignas(16) uint8_t luma[kMbLumaSamples];
+  alignas(16) uint8_t chroma[kMbChromaSamples];
+  PredictFrom<Kernels>(*reference0, job.area, job.motion.mv[0], job.dest);
+  PredictFrom<Kernels>(*reference1, job.area, job.motion.mv[1], {luma, kMbSize, chroma, kMbSize});
+  CombineLists<Kernels>(*ctx.weights, job, SamplePlane::kLuma, luma);
+  CombineLists<Kernels>(*ctx.weights, job, SamplePlane::kChroma, chroma);
+}
+
+template <class Kernels>
+inline void PredictPartition(const MbContext& ctx, PartitionRect rect, const MotionRecord& motion,
+                             const MbPlanes& mb) {
+  const PartitionJob job = {
+      {kMbSize * ctx.mbX + rect.x, kMbSize * ctx.mbY + rect.y, rect.width, rect.height},
+      motion,
+      {mb.luma + rect.y * mb.lumaStride + rect.x, mb.lumaStride,
+       mb.chroma + rect.y / 2 * mb.chromaStride + rect.x, mb.chromaStride}};
+  if (motion.predMode == PredMode::kBi) {
+    PredictBothLists<Kernels>(ctx, job);
+  } else {
+    PredictSingleList<Kernels>(ctx, job);
+  }
+}
+
+// Flattened, so that the commonest shape gets a path of its own with its geometry folded in.
+template <class Kernels>
+[[gnu::flatten]] void MotionCompMb(const MbContext& ctx, const MbPlanes& dest) {
+  const MotionRecord* motion = ctx.motion;
+  if (motion->partitionShape == PartitionShape::k16x16) {
+    return PredictPartition<Kernels>(ctx, {0, 0, kMbSize, kMbSize}, *motion, dest);
+  }
+  const PartitionLayout& layout = LayoutOf(motion->partitionShape);
+  for (int i = 0; i < layout.recordCount; ++i) {
+    PredictPartition<Kernels>(ctx, layout.rect[i], motion[i], dest);
+  }
+}
+
+void Reconstruct(const MbContext& ctx, const int16_t* luma_residual, const int16_t* chroma_residual,
+                 const MbPlanes& dest) {
+  PredictInterMb(ctx, dest);
+  if (luma_residual || chroma_residual) AddResidualMb(luma_residual, chroma_residual, dest);
+}
+
+}  // namespace
+
+void PredictInterMb(const MbContext& ctx, const MbPlanes& dest) {
+  if (UseSse2()) {
+    MotionCompMb<Sse2Kernels>(ctx, dest);
+  } else {
+    MotionCompMb<PlainKernels>(ctx, dest);
+  }
+}
+
+void ReconInterMb(const MbContext& ctx, const int16_t* luma_residual,
+                  const int16_t* chroma_residual) {
+  const int stride = ctx.Picture().stride;
+  Reconstruct(ctx, luma_residual, chroma_residual, {ctx.MbLuma(), stride, ctx.MbChroma(), stride});
+}
+
+void ReconInterMbComp(const MbContext& ctx, const int16_t* luma_residual,
+                      const int16_t* chroma_residual, uint8_t* luma, uint8_t* chroma) {
+  Reconstruct(ctx, luma_residual, chroma_residual, {luma, kMbSize, chroma, kMbSize});
+}
+
+void PredictInterMbResidual(const MbContext& ctx, const MbPlanes& source,
+                            const MbPlanes& prediction, int16_t* luma_residual,
+                            int16_t* chroma_residual) {
+  PredictInterMb(ctx, prediction);
+  const auto subtract = UseSse2() ? ComputeResidualMbSSE2 : ComputeResidualMb;
+  subtract(source, prediction, luma_residual, chroma_residual);
+}
+
+void PredictLumaBlock(const Frame& reference, MotionVector mv, int mb_x, int mb_y, int offset_x,
+                      int offset_y, int width, int height, uint8_t* dst) {
+  const BlockRect area = {kMbSize * mb_x + offset_x, kMbSize * mb_y + offset_y, width, height};
+  if (UseSse2()) {
+    PredictLuma<Sse2Kernels>(reference.picture, area, mv, dst, kMbSize);
+  } else {
+    PredictLuma<PlainKernels>(reference.picture, area, mv, dst, kMbSize);
+  }
+}
+
+}  // namespace jvt

@@ -1,0 +1,46 @@
+#include <initializer_list>
+
+#include "core/simd_sse2.h"
+#include "mc/residual.h"
+
+namespace jvt {
+namespace {
+
+using namespace sse2;
+
+void AddRow(uint8_t* row, const int16_t* residual) {
+  const __m128i samples = Load(row);
+  Store(row, _mm_packus_epi16(_mm_add_epi16(WidenLow(samples), Load(residual)),
+                              _mm_add_epi16(WidenHigh(samples), Load(residual + 8))));
+}
+
+void SubtractRow(const uint8_t* source, const uint8_t* prediction, int16_t* residual) {
+  const __m128i s = Load(source);
+  const __m128i p = Load(prediction);
+  Store(residual, _mm_sub_epi16(WidenLow(s), WidenLow(p)));
+  Store(residual + 8, _mm_sub_epi16(WidenHigh(s), WidenHigh(p)));
+}
+
+}  // namespace
+
+void AddResidualRowsSSE2(uint8_t* dst, ptrdiff_t stride, int rows, const int16_t* residual) {
+  for (int y = 0; y < rows; y += 2) {
+    AddRow(dst + y * stride, residual + y * 16);
+    AddRow(dst + (y + 1) * stride, residual + (y + 1) * 16);
+  }
+}
+
+void ComputeResidualMbSSE2(const MbPlanes& source, const MbPlanes& prediction,
+                           int16_t* luma_residual, int16_t* chroma_residual) {
+  const MbPlanes s = source, p = prediction;  // vector stores could alias the originals
+  for (int y = 0; y < 8; ++y) {
+    for (const int row : {2 * y, 2 * y + 1}) {
+      SubtractRow(s.luma + row * s.lumaStride, p.luma + row * p.lumaStride,
+                  luma_residual + row * 16);
+    }
+    SubtractRow(s.chroma + y * s.chromaStride, p.chroma + y * p.chromaStride,
+                chroma_residual + y * 16);
+  }
+}
+
+}  // namespace jvt
