@@ -45,7 +45,8 @@ KernelCall PrepareLuma(KernelTrial& trial) {
 }
 
 KernelCall PrepareChroma(KernelTrial& trial) {
-  return [&scene = MakeSceneToFilter(trial)] { DeblockChromaPicture(scene.context, scene.picture); };
+  return
+      [&scene = MakeSceneToFilter(trial)] { DeblockChromaPicture(scene.context, scene.picture); };
 }
 
 const KernelRows kRows({{"ComputeBoundaryStrengths", PrepareStrengths, 150},
