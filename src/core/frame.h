@@ -28,6 +28,7 @@ struct PixInfo {
   bool isDecoded = false;    // Complete; only such pictures are listed or marked.
   bool outputDone = true;    // Handed out for display, or in no need of it.
   bool nonExisting = false;  // Made up for a gap in frame_num.
+  bool hasPoc = true;        // Such a frame has no order count under pic_order_cnt_type 0.
 };
 
 struct Frame {
