@@ -113,7 +113,7 @@ struct PicParamSet {
   int seq_parameter_set_id = 0;
   bool entropy_coding_mode_flag = false;
   bool pic_order_present_flag = false;
-  int num_slice_groups_minus1 = 0;  // 0 in every PPS that is accepted or written.
+  int num_slice_groups_minus1 = 0;                 // 0 in every PPS that is accepted or written.
   std::array<int, 2> num_ref_idx_active_minus1{};  // By list; the slices' default, 0 to 31.
   bool weighted_pred_flag = false;
   int weighted_bipred_idc = 0;

@@ -19,8 +19,9 @@ struct BufMgtRefLists {
   std::array<int, 2> builtSize{};   // Of the initial lists.
 
   // Builds the initial lists of `frame` from the other decoded references of `gop`; the remaining
-  // entries are null. List 1 is built only for a B slice, and an I slice outside an IDR picture gets
-  // the list of a P slice. More references than `max_refs` are reported, and listed as far as they fit.
+  // entries are null. List 1 is built only for a B slice, and an I slice outside an IDR picture
+  // gets the list of a P slice. More references than `max_refs` are reported, and listed as far as
+  // they fit.
   void MakeRefLists(SliceType slice_type, const Frame& frame, const Gop& gop, int max_refs);
 };
 

@@ -58,7 +58,8 @@ void BufMgtAdvanceGop(Gop*& gop, RefStore& store);
 // no change, if the whole ring still waits for output.
 Result BufMgtStartGop(bool is_idr, RefStore& store);
 
-// Appends `frame` to the current Gop. kBadData, after a message and with no change, if that is full.
+// Appends `frame` to the current Gop. kBadData, after a message and with no change, if that is
+// full.
 Result BufMgtInsertPicture(Frame& frame, RefStore& store);
 
 // Runs the sliding window and lets go of what is no longer needed: pictures that are output and no
