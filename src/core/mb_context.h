@@ -119,7 +119,6 @@ inline void SetSkipMbPrediction(MbContext& context) {
     SetPSkipMotion(*context.predInfo);
   }
   context.nbCur->cabac.mb_skip_flag = true;
-  context.nbCur->cabac.mbClass = type.mbClass;
 }
 
 struct IntraAvailability {

@@ -14,20 +14,21 @@ inline constexpr uint8_t kIntraModeMask = 0x0F;
 inline constexpr uint8_t kIntraModeNot4x4 = 0x12;  // Intra 16x16 or I_PCM.
 inline constexpr uint8_t kIntraModeInter = 0x22;
 
-// The syntax values by which CABAC selects contexts; kept only in slices that use it.
+// The syntax values by which CABAC selects contexts; kept only in slices that use it. What a
+// macroblock does not code stays zero, which is also how the selection rules count it.
+// core/entropy/cabac_selection.h reads and writes these.
 struct alignas(16) CabacNeighbourInfo {
   bool mb_skip_flag = false;
-  MbClass mbClass = MbClass::kUnset;
-  uint8_t mbTypeInClass = 0;
+  uint8_t mb_type = 0;  // As coded.
   uint8_t intra_chroma_pred_mode = 0;
   uint8_t CodedBlockPatternLuma = 0;
   uint8_t CodedBlockPatternChroma = 0;
   int8_t mb_qp_delta = 0;
+  std::array<uint8_t, 2> refIdxAboveZero{};  // By list, one bit for each quadrant.
   uint32_t codedBlockFlags = 0;
-  // By list and 4x4 block in block order. Blocks that code neither (intra, skipped, direct, the
-  // unused list) keep these values.
-  std::array<std::array<uint8_t, kLumaBlocks>, 2> refIdx{};
-  std::array<std::array<std::array<uint8_t, 2>, kLumaBlocks>, 2> absMvd{};  // x, y; saturated.
+  // By list, for the four blocks along an edge: a byte each for |mvd| in x and in y, saturated.
+  std::array<uint64_t, 2> absMvdRight{};
+  std::array<uint64_t, 2> absMvdBottom{};
 };
 
 // The part of the record that every slice keeps.

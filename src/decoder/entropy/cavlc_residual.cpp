@@ -1,0 +1,159 @@
+#include <algorithm>
+
+#include "core/entropy/cavlc_selection.h"
+#include "decoder/entropy/cavlc_tables.h"
+#include "decoder/entropy/residual_parser.h"
+
+namespace jvt {
+namespace {
+
+// A reader with its next bits at hand, so that a short codeword costs a shift and no load.
+class CodeWindow {
+ public:
+  explicit CodeWindow(BitReader& reader) : reader_(reader), bits_(reader.Window64()) {}
+
+  // Left-aligned. After Reload(), 57 of them are valid.
+  uint64_t Bits() const { return bits_; }
+  void Reload() { bits_ = reader_.Window64(); }
+
+  void Skip(int count) {
+    reader_.SkipBits(count);
+    bits_ <<= count;
+  }
+
+  // Leaves 57 - count valid bits. The load does not have to wait for `count`.
+  void ReloadAndSkip(int count) {
+    Reload();
+    Skip(count);
+  }
+
+ private:
+  BitReader& reader_;
+  uint64_t bits_;
+};
+
+[[gnu::always_inline]] inline CoeffToken FindCoeffToken(CoeffTokenClass table, uint64_t bits) {
+  if (table == CoeffTokenClass::kChromaDc) return kCavlcTables.chromaDcCoeffToken.Find(bits);
+  if (table == CoeffTokenClass::kFixedLength) {
+    return kCavlcTables.fixedCoeffToken[bits >> (64 - kFixedCoeffTokenBits)];
+  }
+  return kCavlcTables.coeffToken[static_cast<int>(table)].Find(bits);
+}
+
+// A prefix of more than 15 zeros, which the profiles do not allow, reads as the long escape.
+[[gnu::always_inline]] inline int ReadLevelCode(CodeWindow& window, int suffix_length) {
+  const int prefix = __builtin_clzll(window.Bits() | uint64_t{1} << (63 - kEscapePrefix));
+  int first_code = prefix << suffix_length;
+  int suffix_bits = suffix_length;
+  if (prefix >= kShortEscapePrefix) [[unlikely]] {
+    if (prefix == kEscapePrefix) {
+      first_code = EscapeLevelCode(suffix_length);
+      suffix_bits = kEscapeBits;
+    } else if (suffix_length == 0) {
+      suffix_bits = kShortEscapeBits;
+    }
+  }
+  const int length = prefix + 1 + suffix_bits;
+  const int suffix = static_cast<int>(window.Bits() >> (64 - length)) & ((1 << suffix_bits) - 1);
+  window.ReloadAndSkip(length);
+  return first_code + suffix;
+}
+
+// The levels of a block, highest frequency first. The window stands at the token, and is left with
+// enough valid bits for total_zeros and all the runs: they take 42 at most, and 23 when there are
+// only trailing ones.
+[[gnu::always_inline]] inline void ReadLevels(CodeWindow& window, CoeffToken token, int* levels) {
+  // All three signs are taken without a branch; the other levels overwrite the false ones.
+  const uint64_t signs = window.Bits() << token.length;
+  for (int i = 0; i < kMaxTrailingOnes; ++i) {
+    levels[i] = static_cast<int>(static_cast<int64_t>(signs << i) >> 63) | 1;
+  }
+  window.Skip(token.length + token.trailingOnes);
+  if (token.trailingOnes == token.totalCoeff) return;
+
+  int suffix_length = token.suffixLength;
+  // Had the first level been a one, it would have been counted among the trailing ones.
+  int bias = token.trailingOnes < kMaxTrailingOnes ? 2 : 1;
+  for (int i = token.trailingOnes; i < token.totalCoeff; ++i) {
+    const int code = ReadLevelCode(window, suffix_length);
+    const int magnitude = (code >> 1) + bias;
+    const int negative = code & 1;
+    levels[i] = (magnitude ^ -negative) + negative;
+    suffix_length = NextSuffixLength(suffix_length, magnitude);
+    bias = 1;
+  }
+  window.Reload();
+}
+
+// Reads total_zeros and the runs, and puts `count` levels in their places. False if one of them
+// would fall outside the block.
+template <int kMaxNumCoeff>
+[[gnu::always_inline]] inline bool PlaceLevels(CodeWindow& window, const int* levels, int count,
+                                               int16_t* block) {
+  int zeros_left = 0;
+  if (count < kMaxNumCoeff) {
+    const auto& table = kMaxNumCoeff == kChromaDcCoeffs ? kCavlcTables.chromaDcTotalZeros[count - 1]
+                                                        : kCavlcTables.totalZeros[count - 1];
+    const ZeroCount total_zeros = table.Find(window.Bits());
+    window.Skip(total_zeros.length);
+    zeros_left = total_zeros.value;
+    if (count + zeros_left > kMaxNumCoeff) [[unlikely]]
+      return false;
+  }
+  // Below a level lie the levels still to come and the zeros left.
+  for (int below = count - 1; below > 0; --below) {
+    block[below + zeros_left] = static_cast<int16_t>(*levels++);
+    const ZeroCount run =
+        kCavlcTables.runBefore[std::min(zeros_left, kRunBeforeTables)].Find(window.Bits());
+    window.Skip(run.length);
+    zeros_left -= run.value;
+    if (zeros_left < 0) [[unlikely]]
+      return false;
+  }
+  block[zeros_left] = static_cast<int16_t>(*levels);
+  return true;
+}
+
+// Into kMaxNumCoeff cleared values. Returns TotalCoeff.
+template <int kMaxNumCoeff>
+[[gnu::always_inline]] inline int ReadResidualBlockCavlc(BitReader& reader, CoeffTokenClass table,
+                                                         int16_t* block) {
+  CodeWindow window(reader);
+  const VlcCode empty = kCavlcTables.emptyBlock[static_cast<int>(table)];
+  if (window.Bits() >> (64 - empty.length) == empty.bits) {
+    window.Skip(empty.length);
+    return 0;
+  }
+  const CoeffToken token = FindCoeffToken(table, window.Bits());
+  if (token.totalCoeff <= kMaxNumCoeff) [[likely]] {
+    int levels[kMaxNumCoeff];
+    ReadLevels(window, token, levels);
+    if (PlaceLevels<kMaxNumCoeff>(window, levels, token.totalCoeff, block)) return token.totalCoeff;
+  }
+  reader.Fail();
+  return 0;
+}
+
+struct BlockReader {
+  BitReader reader;  // A copy, to keep its position in a register.
+  const MbContext& context;
+
+  template <BlockCategory kCategory>
+  [[gnu::always_inline]] int operator()(ResidualBlock<kCategory> block, int16_t* levels) {
+    constexpr BlockLayout kLayout = LayoutOf(kCategory);
+    const CoeffTokenClass table = GetCoeffTokenTable(context, block);
+    std::fill_n(levels, kLayout.lastPosition + 1, 0);
+    return ReadResidualBlockCavlc<kLayout.maxNumCoeff()>(reader, table,
+                                                         levels + kLayout.firstPosition);
+  }
+};
+
+}  // namespace
+
+void ReadMbResidualCavlc(BitReader& reader, MbContext& context) {
+  BlockReader blocks{reader, context};
+  ForEachResidualBlock(context, blocks);
+  reader = blocks.reader;
+}
+
+}  // namespace jvt
