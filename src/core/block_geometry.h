@@ -20,6 +20,11 @@ constexpr int RoundUpToMbs(int samples) { return (samples + kMbSize - 1) >> 4; }
 
 constexpr uint8_t ClipSample(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 
+// Prediction plus residual. The sum wraps in 16 bits before it is clipped, as in the SSE2 forms.
+constexpr uint8_t ReconSample(int prediction, int residual) {
+  return ClipSample(static_cast<int16_t>(prediction + residual));
+}
+
 // "Block order" is luma4x4BlkIdx (H.264 6.4.3): quadrant by quadrant, each in raster order.
 // Columns and rows count 4x4 blocks.
 constexpr int BlockColumn(int block) { return (block & 1) | (block >> 1 & 2); }
@@ -63,8 +68,13 @@ constexpr BlockNeighbour ChromaBlockTopNeighbour(int block) {
   return {(block & 2) != 0, static_cast<uint8_t>(block ^ 2)};
 }
 
+// Offset of such a block in a macroblock's interleaved chroma.
+constexpr int ChromaBlockOffset(int block) { return (block >> 1) * 4 * kMbSize + (block & 1) * 8; }
+
 // The frame zig-zag scan (H.264 8.5.6): 4 * row + column of each scan position.
 inline constexpr std::array<uint8_t, kBlockCoeffs> kZigZagScan = {0, 1,  4,  8,  5, 2,  3,  6,
                                                                   9, 12, 13, 10, 7, 11, 14, 15};
+constexpr int ZigZagRow(int scan) { return kZigZagScan[scan] / 4; }
+constexpr int ZigZagColumn(int scan) { return kZigZagScan[scan] % 4; }
 
 }  // namespace jvt

@@ -40,6 +40,18 @@ inline void StoreLow(void* to, __m128i value) {
 inline __m128i WidenLow(__m128i bytes) { return _mm_unpacklo_epi8(bytes, _mm_setzero_si128()); }
 inline __m128i WidenHigh(__m128i bytes) { return _mm_unpackhi_epi8(bytes, _mm_setzero_si128()); }
 
+// Sixteen predicted samples plus their residual: each sum wraps in 16 bits and is then clipped.
+inline __m128i AddResidual(__m128i prediction, const int16_t* residual) {
+  return _mm_packus_epi16(_mm_add_epi16(WidenLow(prediction), Load(residual)),
+                          _mm_add_epi16(WidenHigh(prediction), Load(residual + 8)));
+}
+
+// Stores sixteen source samples less their prediction.
+inline void StoreResidual(int16_t* residual, __m128i source, __m128i prediction) {
+  Store(residual, _mm_sub_epi16(WidenLow(source), WidenLow(prediction)));
+  Store(residual + 8, _mm_sub_epi16(WidenHigh(source), WidenHigh(prediction)));
+}
+
 inline __m128i AbsDiffBytes(__m128i a, __m128i b) {
   return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
 }

@@ -1,0 +1,82 @@
+#include "recon/transform/inverse.h"
+
+#include <bit>
+#include <cstring>
+
+#include "platform/processor.h"
+#include "recon/transform/inverse_kernels.h"
+
+namespace jvt {
+namespace {
+
+constexpr unsigned kAllPairs = 0x5555;
+
+// The bit of the first block of each pair that has a marked block.
+constexpr unsigned CodedPairs(CodedBlockMask mask) {
+  return (mask.blocks | mask.blocks >> 1) & kAllPairs;
+}
+
+// Two blocks that have only their DC: 4 rows of 8 entries, which take turns in runs of `kRun`.
+template <int kRun>
+void FillFlatPair(const int16_t* dc, int16_t* out) {
+  int16_t row[8];
+  for (int x = 0; x < 8; ++x) row[x] = dc[x / kRun % 2] >> kInverseShift;
+  for (int y = 0; y < 4; ++y) std::memcpy(out + y * kMbSize, row, sizeof(row));
+}
+
+}  // namespace
+
+void DequantInverseLumaBlocks(const MbCoeffLevels& levels, CodedBlockMask mask, PackedQp qp,
+                              int16_t* residual) {
+  const auto inverse_pair = UseSse2() ? DequantInversePairSSE2 : DequantInversePair;
+  const LevelScales& scales = LevelScalesOf(qp);
+  unsigned pairs = CodedPairs(mask);
+  if (pairs != kAllPairs) ClearCoefficientBlocks(residual, kLumaBlocks);
+  for (; pairs != 0; pairs &= pairs - 1) {
+    const int block = std::countr_zero(pairs);
+    inverse_pair(levels.luma[block], scales, residual + BlockOffset(block));
+  }
+}
+
+void DequantInverseIntra16x16Luma(const MbCoeffLevels& levels, CodedBlockMask mask, PackedQp qp,
+                                  int16_t* residual) {
+  const bool sse2 = UseSse2();
+  const LevelScales& scales = LevelScalesOf(qp);
+  alignas(16) int16_t dc[kLumaBlocks];
+  (sse2 ? InverseLumaDcHadamardSSE2 : InverseLumaDcHadamard)(levels.lumaDc, scales[0], dc);
+
+  const auto inverse_pair = sse2 ? DequantInversePairWithDcSSE2 : DequantInversePairWithDc;
+  const unsigned pairs = CodedPairs(mask);
+  for (int block = 0; block < kLumaBlocks; block += 2) {
+    int16_t* out = residual + BlockOffset(block);
+    if (pairs >> block & 1) {
+      inverse_pair(dc + block, levels.luma[block], scales, out);
+    } else {
+      FillFlatPair<4>(dc + block, out);
+    }
+  }
+}
+
+void DequantInverseChromaMb(const ChromaDcLevels& dc_levels, const ChromaAcLevels& ac_levels,
+                            int pattern, PackedQp qpc, int16_t* residual) {
+  if (pattern == kChromaNotCoded) {
+    ClearCoefficientBlocks(residual, 2 * kChromaBlocks);
+    return;
+  }
+  const bool sse2 = UseSse2();
+  const LevelScales& scales = LevelScalesOf(qpc);
+  alignas(16) int16_t dc[2 * kChromaBlocks];
+  (sse2 ? InverseChromaDcHadamardSSE2 : InverseChromaDcHadamard)(dc_levels[0], scales[0], dc);
+
+  const auto inverse_pair = sse2 ? DequantInverseChromaAcPairSSE2 : DequantInverseChromaAcPair;
+  for (int block = 0; block < kChromaBlocks; ++block) {
+    int16_t* out = residual + ChromaBlockOffset(block);
+    if (pattern == kChromaDcAndAc) {
+      inverse_pair(dc + 2 * block, ac_levels[0][block], ac_levels[1][block], scales, out);
+    } else {
+      FillFlatPair<1>(dc + 2 * block, out);
+    }
+  }
+}
+
+}  // namespace jvt
