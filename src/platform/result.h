@@ -16,6 +16,12 @@ enum class [[nodiscard]] Result : int32_t {
   kOutOfMemory = -108,
   kUnsupported = -666,  // Data that uses a tool which the codec does not handle.
   kBadData = -8969,     // A bitstream or reference-store error.
+  kMissingExport = -2094,  // The host library lacks one of its entries.
+  kHostUnbound = -2095,    // A host call was made, and no host library could be bound.
+  kBadValueSize = -2184,
+  kPropertyNotSupported = -2195,
+  kNoColourDescription = -2200,
+  kUnimplemented = static_cast<int32_t>(0x80008002),  // A selector that a component declines.
 };
 // clang-format on
 
