@@ -34,7 +34,8 @@ std::optional<AtomView> ViewAt(AtomContainer container, size_t offset) {
   const uint8_t* header = &bytes[offset];
   const size_t size = BigEndianWord(header);
   if (size < kHeaderSize || size > bytes.size() - offset) return std::nullopt;
-  return AtomView{offset, BigEndianWord(header + 4), static_cast<int32_t>(BigEndianWord(header + 8)),
+  return AtomView{offset, BigEndianWord(header + 4),
+                  static_cast<int32_t>(BigEndianWord(header + 8)),
                   bytes.subspan(offset + kHeaderSize, size - kHeaderSize)};
 }
 
@@ -101,7 +102,8 @@ Status AtomContainerInsertChild(AtomContainer container, Atom parent, Code type,
 std::vector<uint8_t> EncodeAtom(Code type, int32_t id, std::span<const uint8_t> data) {
   std::vector<uint8_t> bytes(kHeaderSize + data.size());
   auto to = bytes.begin();
-  for (const uint32_t word : {static_cast<uint32_t>(bytes.size()), type, static_cast<uint32_t>(id)}) {
+  for (const uint32_t word :
+       {static_cast<uint32_t>(bytes.size()), type, static_cast<uint32_t>(id)}) {
     for (int shift = 24; shift >= 0; shift -= 8) *to++ = static_cast<uint8_t>(word >> shift);
   }
   std::copy(data.begin(), data.end(), to);

@@ -17,7 +17,8 @@ double FixedToDouble(Fixed value) { return static_cast<double>(value) / kFixedOn
 
 Fixed DoubleToFixed(double value) {
   if (std::isnan(value)) return 0;
-  return static_cast<Fixed>(std::clamp<double>(std::round(value * kFixedOne), kMinFixed, kMaxFixed));
+  return static_cast<Fixed>(
+      std::clamp<double>(std::round(value * kFixedOne), kMinFixed, kMaxFixed));
 }
 
 Fixed FixedDivide(Fixed dividend, Fixed divisor) {

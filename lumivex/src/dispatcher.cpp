@@ -65,7 +65,7 @@ lumivex::Status theLumivexDispatcher(uint32_t selector, void* result, void* cons
   using lumivex::Status;
   const lumivex::Service* service = lumivex::FindService(selector);
   if (service == nullptr) return Status::kUnimplemented;
-  if (IsDoomed(*service)) return Status::kOutOfMemory;
+  if (lumivex::IsDoomed(*service)) return Status::kOutOfMemory;
   try {
     service->run(result, arguments);
     return Status::kOk;

@@ -57,7 +57,8 @@ Status RxBufferNew(PixelBufferLayout layout, PixelBuffer** buffer) {
   Ref<PixelBuffer> made(new PixelBuffer);
   made->layout = layout;
   made->rowBytes = (used_bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-  made->pixels.resize(static_cast<size_t>(made->rowBytes) * (layout.height + layout.extendedBottom));
+  made->pixels.resize(static_cast<size_t>(made->rowBytes) *
+                      (layout.height + layout.extendedBottom));
   *buffer = made.release();
   return Status::kOk;
 }

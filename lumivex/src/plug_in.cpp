@@ -15,8 +15,8 @@ constexpr int32_t kHostVersion = 0x10000;
 constexpr uint16_t kMaxSide = 543 * 16;
 
 constexpr CodecInfo InfoFor(Code component_type) {
-  return {"H.264", "jvt", 0x30001, component_type, kCodecTypeAvc1, kPixelFormat2vuy,
-          24,      16,    kMaxSide, kMaxSide};
+  return {"H.264",          "jvt", 0x30001, component_type, kCodecTypeAvc1,
+          kPixelFormat2vuy, 24,    16,      kMaxSide,       kMaxSide};
 }
 constexpr CodecInfo kCompressorInfo = InfoFor(kCompressorType);
 constexpr CodecInfo kDecompressorInfo = InfoFor(kDecompressorType);

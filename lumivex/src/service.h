@@ -26,7 +26,8 @@ void Run(Answer (*function)(Arguments...), void* result, void* const* arguments)
     } else {
       *static_cast<Answer*>(result) = function(*static_cast<Arguments*>(arguments[kIndex])...);
     }
-  }(std::index_sequence_for<Arguments...>{});
+  }
+  (std::index_sequence_for<Arguments...>{});
 }
 
 template <typename Function>

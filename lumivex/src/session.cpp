@@ -59,10 +59,9 @@ Status HubSessionNew(ComponentInstance* compressor, int16_t width, int16_t heigh
   made->compressor = Share(compressor);
   made->description.reset(new DescriptionObject({compressor->component.subtype, width, height, 0}));
   made->sink = sink;
-  const Status status =
-      Send(compressor, request::kPrepareToCompressFrames(made.get(), options,
-                                                         made->description.get(), nullptr,
-                                                         Out(made->attributes)));
+  const Status status = Send(
+      compressor, request::kPrepareToCompressFrames(made.get(), options, made->description.get(),
+                                                    nullptr, Out(made->attributes)));
   if (status == Status::kOk) *session = made.release();
   return status;
 }

@@ -27,8 +27,8 @@ auto& ListOf(auto& options, Code id) {
 
 Result RefuseProperty(const FrameOptionsKind& kind, const char* verb) {
   return Refuse(Result::kPropertyNotSupported,
-                "{%sExtendedFrameOptions%sProperty} GetPropertyInfo failed(%d)\n", kind.prefix, verb,
-                static_cast<int>(Result::kPropertyNotSupported));
+                "{%sExtendedFrameOptions%sProperty} GetPropertyInfo failed(%d)\n", kind.prefix,
+                verb, static_cast<int>(Result::kPropertyNotSupported));
 }
 
 Result SetNumber(const FrameOptionsKind& kind, ExtendedFrameOptions& options, uint32_t size,
@@ -65,8 +65,8 @@ Result GetFrameOptionInfo(const FrameOptionsKind& kind, Code property_class, Cod
   return info ? ReportPropertyInfo(*info, type, size, flags) : Result::kPropertyNotSupported;
 }
 
-Result GetFrameOption(const FrameOptionsKind& kind, const void* object, Code property_class, Code id,
-                      uint32_t size, void* value, uint32_t* size_used) {
+Result GetFrameOption(const FrameOptionsKind& kind, const void* object, Code property_class,
+                      Code id, uint32_t size, void* value, uint32_t* size_used) {
   if (value == nullptr) {
     return Refuse(Result::kParamErr,
                   "{%sExtendedFrameOptionsGetProperty} outPropValueAddress is NULL\n", kind.prefix);
@@ -85,7 +85,8 @@ Result GetFrameOption(const FrameOptionsKind& kind, const void* object, Code pro
     const bool is_number = id == kind.numberId;
     const SliceNumbers& list = ListOf(*options, id);
     used = is_number ? kind.numberSize : list.count * sizeof(uint16_t);
-    std::memcpy(value, is_number ? static_cast<const void*>(&options->number) : &list.numbers, used);
+    std::memcpy(value, is_number ? static_cast<const void*>(&options->number) : &list.numbers,
+                used);
   }
   if (size_used != nullptr) *size_used = used;
   return Result::kOk;

@@ -49,8 +49,8 @@ Result GetFrameOptionInfo(const FrameOptionsKind& kind, Code property_class, Cod
 
 // The value must have room for the whole property, however short a list is. A null object gives
 // 0 bytes.
-Result GetFrameOption(const FrameOptionsKind& kind, const void* object, Code property_class, Code id,
-                      uint32_t size, void* value, uint32_t* size_used);
+Result GetFrameOption(const FrameOptionsKind& kind, const void* object, Code property_class,
+                      Code id, uint32_t size, void* value, uint32_t* size_used);
 
 // A list may be shorter than its property; the number may not.
 Result SetFrameOption(const FrameOptionsKind& kind, void* object, Code property_class, Code id,

@@ -73,7 +73,8 @@ Result Unpack(lumivex::Request<kSelector, Declared...> /*request*/,
         (std::is_same_v<Sent<Taken>, std::tuple_element_t<kIndex, std::tuple<Declared...>>> && ...),
         "The handler does not fit its request");
     return CallUnlessMissing(handler, record, parameters[kIndex].template As<Sent<Taken>>()...);
-  }(std::index_sequence_for<Taken...>{});
+  }
+  (std::index_sequence_for<Taken...>{});
 }
 
 }  // namespace thunk

@@ -51,7 +51,8 @@ class Binder : public testing::Test {
 
   template <typename Steps>
   static void InChild(Steps steps) {
-    EXPECT_EXIT((steps(), std::fflush(stdout), _exit(HasFailure())), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT((steps(), std::fflush(stdout), _exit(HasFailure())), testing::ExitedWithCode(0),
+                "");
   }
 
   test::ScratchFolder scratch_;

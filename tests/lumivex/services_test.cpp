@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "lumivex/client.h"
 
@@ -23,16 +23,17 @@ TEST_F(Services, AtomsSurviveAsPlainBytes) {
   constexpr Code kType = FourCC("abcd");
   Owned<HandleRecord> container;
   ASSERT_EQ(L::AtomContainerNew(Out(container)), kOk);
-  ASSERT_EQ(L::AtomContainerInsertChild(container.get(), Atom::kRoot, kType, 7, 0, 2, "xy", nullptr),
-            kOk);
+  ASSERT_EQ(
+      L::AtomContainerInsertChild(container.get(), Atom::kRoot, kType, 7, 0, 2, "xy", nullptr),
+      kOk);
   ASSERT_EQ(L::AtomContainerInsertChild(container.get(), Atom::kRoot, kType, 9, 1, 1, "z", nullptr),
             kOk);
   const Owned<HandleRecord> blob(L::HandleNew(0, nullptr));
   ASSERT_EQ(L::HandleAppend(container.get(), blob.get()), kOk);
   using namespace std::string_view_literals;
-  EXPECT_EQ(std::string_view(reinterpret_cast<char*>(blob->bytes),
-                             L::HandleGetSize(blob.get(), nullptr)),
-            "\0\0\0\15abcd\0\0\0\11z\0\0\0\16abcd\0\0\0\7xy"sv);
+  EXPECT_EQ(
+      std::string_view(reinterpret_cast<char*>(blob->bytes), L::HandleGetSize(blob.get(), nullptr)),
+      "\0\0\0\15abcd\0\0\0\11z\0\0\0\16abcd\0\0\0\7xy"sv);
 
   int32_t index = 0;
   const Atom atom = L::AtomContainerChildById(blob.get(), Atom::kRoot, kType, 7, &index);

@@ -12,7 +12,7 @@ class Out {
   Out& operator=(const Out&) = delete;
   ~Out() { owner_.reset(pointer_); }
 
-  operator typename Owner::pointer*() { return &pointer_; }
+  operator typename Owner::pointer *() { return &pointer_; }
 
  private:
   Owner& owner_;
