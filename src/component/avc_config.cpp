@@ -29,7 +29,8 @@ Result Unframe(NalFraming framing, std::span<const uint8_t> framed, std::vector<
   return Result::kOk;
 }
 
-void AppendOnlySet(uint8_t count_mask, std::span<const uint8_t> unit, std::vector<uint8_t>& record) {
+void AppendOnlySet(uint8_t count_mask, std::span<const uint8_t> unit,
+                   std::vector<uint8_t>& record) {
   record.push_back(~count_mask | 1);
   record.push_back(unit.size() >> 8);
   record.push_back(unit.size() & 0xFF);

@@ -33,8 +33,8 @@ struct AvcConfig {
 
 // Builds the record for samples in `output_framing`, one of the length framings. The parameter sets
 // come in `input_framing`: behind a four-byte start code or a length, or raw and not yet escaped.
-// kFailed for other framings; kParamErr for a set that is cut short or, with its prefix, longer than
-// kMaxParameterSetBytes.
+// kFailed for other framings; kParamErr for a set that is cut short or, with its prefix, longer
+// than kMaxParameterSetBytes.
 Result BuildAvcC(NalFraming input_framing, std::span<const uint8_t> sps,
                  std::span<const uint8_t> pps, NalFraming output_framing,
                  std::vector<uint8_t>& record);

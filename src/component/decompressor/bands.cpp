@@ -66,8 +66,8 @@ Result OpenDecoder(DecoGlob& glob, const DecompressionRequest& request) {
   AvcConfig config;
   OutputGeometry geometry;
   JVT_TRY(ReadAvcCFromDescription(request.description, config, geometry));
-  JVT_TRY(
-      BitstreamFormatOf(request.description->codecType, config.nalLengthSize, glob.bitstreamFormat));
+  JVT_TRY(BitstreamFormatOf(request.description->codecType, config.nalLengthSize,
+                            glob.bitstreamFormat));
   glob.size = SizeOf(*request.description, geometry);
   glob.clientUsage = ReadClientUsage(request.frameOptions);
 
@@ -123,7 +123,8 @@ void ReportSlices(const DecoGlob& glob, lumivex::FrameOptions* options, Code id,
 
 Result Decode(DecoGlob& glob, Band& band, BandState& state) {
   JVT_TRY(LoadDecoderData(band, state.dataSize, glob.data));
-  JVT_TRY(JVTLibDecoPushSample(*glob.decPtr, state.frameId, glob.bitstreamFormat, glob.data.sample));
+  JVT_TRY(
+      JVTLibDecoPushSample(*glob.decPtr, state.frameId, glob.bitstreamFormat, glob.data.sample));
   state.decoded = true;
   if (lumivex::FrameOptions* options = state.frameOptions) {
     ReportSlices(glob, options, kRefreshedSlicesId, "Refreshed", RefreshedSlices(*glob.decPtr));

@@ -13,7 +13,8 @@ Result JVTDecoInitialize(DecoGlob& glob, lumivex::SubcodecInfo& info);
 
 // Opens the decoder at the first band, and reports the frame's type. kParamErr for a description
 // of another picture size than the decoder's. A band that fails here is neither decoded nor drawn.
-Result JVTDecoBeginBand(DecoGlob& glob, lumivex::DecompressionRequest& request, lumivex::Band& band);
+Result JVTDecoBeginBand(DecoGlob& glob, lumivex::DecompressionRequest& request,
+                        lumivex::Band& band);
 
 // These two answer kOk whatever happens: a sample that cannot be decoded yields no picture.
 Result JVTDecoDecodeBand(DecoGlob& glob, lumivex::Band& band);
