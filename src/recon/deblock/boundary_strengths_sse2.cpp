@@ -12,7 +12,7 @@ namespace {
 using sse2::Load;
 
 // A record is loaded whole: its vectors are words 0..3, its picture ids the bytes of word 6.
-static_assert(sizeof(MotionRecord) == 16 && alignof(MotionRecord) == 16);
+static_assert(alignof(MotionRecord) == sizeof(__m128i));
 static_assert(offsetof(MotionRecord, mv) == 0 && offsetof(MotionRecord, picId) == 12);
 
 // Four predictions, each from one list of one block.

@@ -9,7 +9,7 @@
 namespace jvt {
 
 // Filters the macroblocks of `window` in raster order. Those to the left, above, and above and to
-// the right of each must be finished. Reads up to 4 samples beyond the window's left and top side.
+// the right of each must be finished. Touches only those to the left and above.
 void DeblockLumaWindow(const LoopFilterContext& context, PictureBuffer& picture, MbWindow window);
 
 // Its two forms. For SSE2, `plane` and `stride` are multiples of 16.
