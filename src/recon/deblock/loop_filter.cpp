@@ -65,7 +65,7 @@ void LoopFilterStoreSliceParams(LoopFilterContext& context, int slice_index,
                                 int disable_deblocking_filter_idc, int slice_alpha_c0_offset_div2,
                                 int slice_beta_offset_div2) {
   assert(slice_index >= 0 && slice_index < std::ssize(context.sliceRecords));
-  context.sliceRecords[slice_index] = {static_cast<DeblockMode>(disable_deblocking_filter_idc),
+  context.sliceRecords[slice_index] = {static_cast<DeblockIdc>(disable_deblocking_filter_idc),
                                        static_cast<int8_t>(2 * slice_alpha_c0_offset_div2),
                                        static_cast<int8_t>(2 * slice_beta_offset_div2)};
 }
@@ -76,7 +76,7 @@ void LoopFilterClearMbMasks(LoopFilterContext& context) {
 
 bool LoopFilterHasEnabledSlice(const LoopFilterContext& context) {
   return std::ranges::any_of(context.sliceRecords, [](const SliceDeblockRecord& slice) {
-    return slice.disable_deblocking_filter_idc != DeblockMode::kOff;
+    return slice.disable_deblocking_filter_idc != DeblockIdc::kOff;
   });
 }
 

@@ -25,10 +25,10 @@
 namespace jvt {
 
 // The values of disable_deblocking_filter_idc.
-enum class DeblockMode : uint8_t { kAllEdges = 0, kOff = 1, kInsideSlice = 2 };
+enum class DeblockIdc : uint8_t { kAllEdges = 0, kOff = 1, kInsideSlice = 2 };
 
 struct SliceDeblockRecord {
-  DeblockMode disable_deblocking_filter_idc = DeblockMode::kOff;
+  DeblockIdc disable_deblocking_filter_idc = DeblockIdc::kOff;
   int8_t FilterOffsetA = 0;
   int8_t FilterOffsetB = 0;
 };

@@ -43,7 +43,7 @@ class StrengthPass {
 
   struct Mb {
     int address;
-    DeblockMode mode;
+    DeblockIdc mode;
     const MotionRecord* record;         // The first one.
     uint32_t mask;                      // Of coded blocks.
     const MotionRecord* const* blocks;  // Its top left entry of the grid.
@@ -74,7 +74,7 @@ class StrengthPass {
                 motion_.MbRecords(address), masks_[address],
                 grid_ + 16 * ptrdiff_t{y} * width_ + 4 * x};
     MbStrengths& out = map_[address];
-    if (mb.mode == DeblockMode::kOff) {
+    if (mb.mode == DeblockIdc::kOff) {
       out = {{kMbOff}, {}};
       return;
     }
@@ -91,7 +91,7 @@ class StrengthPass {
   }
 
   bool MayCross(const Mb& mb, int neighbour) const {
-    return mb.mode != DeblockMode::kInsideSlice ||
+    return mb.mode != DeblockIdc::kInsideSlice ||
            mbs_[neighbour].mbSliceIndex == mbs_[mb.address].mbSliceIndex;
   }
 
