@@ -1,0 +1,21 @@
+// The parameter sets and the SEI that describe the stream of one encoding job.
+#pragma once
+
+#include "core/parameter_sets.h"
+#include "encoder/comp_params.h"
+
+namespace jvt {
+
+struct StreamParameters {
+  SeqParamSet sps;
+  PicParamSet pps;
+  SeiBufferingPeriod bufferingPeriodSei;
+};
+
+// The reference pictures that a list may use: numberOfActiveRefIdx, as far as the store has room.
+int ActiveReferenceCount(const compParams& params);
+
+// `sub_frames`: the picture is a conferencing composite, whose slices steer the deblocking filter.
+StreamParameters MakeStreamParameters(const compParams& params, bool sub_frames);
+
+}  // namespace jvt
