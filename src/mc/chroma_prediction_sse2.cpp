@@ -97,12 +97,15 @@ class EdgeWindows {
 void PredictChromaSSE2(const BlockRect& rect, const PictureBuffer& reference, int fx, int fy,
                        uint8_t* dst, ptrdiff_t stride) {
   const ChromaBlock block(rect, reference);
+  const bool whole_samples = (fx | fy) == 0;
+  const int end = block.firstByte + rect.width + (whole_samples ? 0 : 2);
+  SourceRows source = {block.plane + block.firstByte, block.rowOffsets};
   EdgeWindows windows;
-  const SourceRows source = block.Window().edge == ChromaColumnFlags::kInner
-                                ? SourceRows{block.plane + block.firstByte, block.rowOffsets}
-                                : windows.Fill(block);
+  if (block.firstByte < 0 || end > reference.paddedWidth) [[unlikely]] {
+    source = windows.Fill(block);
+  }
   WithBlockWidth(rect.width, [&](auto width) {
-    if ((fx | fy) == 0) {
+    if (whole_samples) {
       Copy<width>(source, block.rows, dst, stride);
     } else {
       Interpolate<width>(source, block.rows, fx, fy, dst, stride);

@@ -146,6 +146,38 @@ inline void PredictPartition(const MbContext& ctx, PartitionRect rect, const Mot
   }
 }
 
+// Up to here a picture's tiles, four times its luma, fit a second-level cache of 1 MiB.
+constexpr int kLumaBytesThatStayCached = 256 * 1024;
+
+// A larger picture's tiles lie far beyond the processor's caches, and are read in a pattern that it
+// cannot foresee. Motion changes slowly along a row, so this asks for what the macroblocks ahead
+// would newly read if they moved like this one: a tile's worth of lines, in all planes since the
+// fractions do change, and a quarter of the chroma rows, whose cache lines serve four macroblocks.
+[[gnu::always_inline]] inline void PrefetchAhead(const MbContext& ctx, int list) {
+  constexpr int kLumaAhead = 2 * kMbSize, kChromaAhead = 5 * kMbSize;
+  constexpr int kLinesPerFetch = kCacheAlignment / kTileSize;
+  const Frame* reference = ctx.refList[list][ctx.motion->refIdx[list]];
+  if (!reference) return;
+  const PictureBuffer& picture = reference->picture;
+  const auto ahead = [&](SamplePlane plane, int distance) {
+    return ReferenceArea(picture, plane,
+                         {kMbSize * ctx.mbX + distance, kMbSize * ctx.mbY, kMbSize, kMbSize},
+                         ctx.motion->mv[list]);
+  };
+
+  const TileBlock luma(*picture.halfSampleCache, ahead(SamplePlane::kLuma, kLumaAhead), {});
+  for (int row = kLinesPerFetch; row <= kMbSize; row += kLinesPerFetch) {
+    for (int plane = 0; plane < kTileBytes; plane += kTilePlaneBytes) {
+      __builtin_prefetch(luma.plane + luma.lineOffsets[row] + plane);
+    }
+  }
+
+  const ChromaBlock chroma(ahead(SamplePlane::kChroma, kChromaAhead), picture);
+  const int32_t* rows = chroma.rowOffsets + 1 + 2 * (ctx.mbX & 3);
+  __builtin_prefetch(chroma.plane + rows[0] + chroma.firstByte);
+  __builtin_prefetch(chroma.plane + rows[1] + chroma.firstByte);
+}
+
 // Flattened, so that the commonest shape gets a path of its own with its geometry folded in.
 template <class Kernels>
 [[gnu::flatten]] void MotionCompMb(const MbContext& ctx, const MbPlanes& dest) {
@@ -177,6 +209,10 @@ void PredictInterMb(const MbContext& ctx, const MbPlanes& dest) {
 
 void ReconInterMb(const MbContext& ctx, const int16_t* luma_residual,
                   const int16_t* chroma_residual) {
+  if (ctx.Picture().LumaBytes() > kLumaBytesThatStayCached) {
+    PrefetchAhead(ctx, 0);
+    PrefetchAhead(ctx, 1);
+  }
   const int stride = ctx.Picture().stride;
   Reconstruct(ctx, luma_residual, chroma_residual, {ctx.MbLuma(), stride, ctx.MbChroma(), stride});
 }
