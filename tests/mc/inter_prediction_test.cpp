@@ -137,7 +137,9 @@ class InterPrediction : public testing::TestWithParam<KernelForm> {
 };
 
 TEST_P(InterPrediction, MatchesTheStandardForAllShapesVectorsAndWeights) {
-  const struct { int width, height; } sizes[] = {{16, 16}, {16, 48}, {48, 16}, {80, 64}, {656, 416}};
+  const struct {
+    int width, height;
+  } sizes[] = {{16, 16}, {16, 48}, {48, 16}, {80, 64}, {656, 416}};
   for (const auto& size : sizes) {
     MakePictures(size.width, size.height);
     for (int trial = 0; trial < 400; ++trial) {
