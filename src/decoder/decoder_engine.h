@@ -39,4 +39,6 @@ RefStore& GetRefStore(DecoderEngine& engine);
 std::span<const uint16_t> RefreshedSlices(const DecoderEngine& engine);
 std::span<const uint16_t> SkippedSlices(const DecoderEngine& engine);
 
+DecodeDamage DamageSoFar(const DecoderEngine& engine);
+
 }  // namespace jvt

@@ -89,4 +89,13 @@ Result JVTLibDecoParseSPS(std::span<const uint8_t> sps, OutputGeometry& geometry
 std::span<const uint16_t> RefreshedSlices(const InstanceDeco& instance);
 std::span<const uint16_t> SkippedSlices(const InstanceDeco& instance);
 
+// What went wrong in all the pushes since open, none of which says so itself.
+struct DecodeDamage {
+  int64_t failedSlices = 0;  // Refused, doubled, broken off, or of a picture that did not start.
+  int64_t concealedMbs = 0;
+
+  constexpr bool Any() const { return failedSlices > 0 || concealedMbs > 0; }
+};
+DecodeDamage DamageSoFar(const InstanceDeco& instance);
+
 }  // namespace jvt
