@@ -20,8 +20,7 @@ void SubtractRows(const uint8_t* source, ptrdiff_t source_stride, const uint8_t*
 void AddResidualRows(uint8_t* dst, ptrdiff_t stride, int rows, const int16_t* residual) {
   for (int y = 0; y < rows; ++y) {
     uint8_t* row = dst + y * stride;
-    for (int x = 0; x < 16; ++x)
-      row[x] = ClipSample(static_cast<int16_t>(row[x] + residual[y * 16 + x]));
+    for (int x = 0; x < 16; ++x) row[x] = ReconSample(row[x], residual[y * 16 + x]);
   }
 }
 

@@ -8,17 +8,10 @@ namespace {
 
 using namespace sse2;
 
-void AddRow(uint8_t* row, const int16_t* residual) {
-  const __m128i samples = Load(row);
-  Store(row, _mm_packus_epi16(_mm_add_epi16(WidenLow(samples), Load(residual)),
-                              _mm_add_epi16(WidenHigh(samples), Load(residual + 8))));
-}
+void AddRow(uint8_t* row, const int16_t* residual) { Store(row, AddResidual(Load(row), residual)); }
 
 void SubtractRow(const uint8_t* source, const uint8_t* prediction, int16_t* residual) {
-  const __m128i s = Load(source);
-  const __m128i p = Load(prediction);
-  Store(residual, _mm_sub_epi16(WidenLow(s), WidenLow(p)));
-  Store(residual + 8, _mm_sub_epi16(WidenHigh(s), WidenHigh(p)));
+  StoreResidual(residual, Load(source), Load(prediction));
 }
 
 }  // namespace
