@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "core/qp.h"
+
 namespace jvt {
 
 double RoundToNearest1024th(double x) {
@@ -22,6 +24,8 @@ double QpDeltaForRateChange(double percent) {
   if (percent >= -26) return percent * 0.1;
   return percent * (1.0 / 12);
 }
+
+double ClipAverageQp(double qp) { return std::clamp<double>(qp, 0, kMaxQp); }
 
 int TruncateToInt(double x) {
   return std::isnan(x) ? 0 : static_cast<int>(std::clamp<double>(x, INT_MIN, INT_MAX));

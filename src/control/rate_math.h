@@ -13,6 +13,9 @@ double InterpolateLinear(double x, double x0, double x1, double y0, double y1);
 // The QP change that is expected to lower the bit rate by `percent` (to raise it, when negative).
 double QpDeltaForRateChange(double percent);
 
+// Clips a QP with a fraction to 0..51.
+double ClipAverageQp(double qp);
+
 // Truncates toward zero; saturates where `x` does not fit, and gives 0 for NaN.
 int TruncateToInt(double x);
 

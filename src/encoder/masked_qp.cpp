@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/qp.h"
+
 namespace jvt {
 
 int ComputeMaskedQp(int qp, int ref_luma_sad, int masking_strength, MaskMode mode) {
@@ -12,7 +14,7 @@ int ComputeMaskedQp(int qp, int ref_luma_sad, int masking_strength, MaskMode mod
   const int slope = alternate && excess > 0 ? 12 : 8;  // QP steps per `ref_luma_sad` of excess.
   const int64_t limit = std::max(qp, 0) / (alternate ? 2 : 3);
   const int64_t delta = std::clamp(excess * slope / ref_luma_sad, -limit, limit);
-  return static_cast<int>(std::clamp<int64_t>(qp + delta, 0, 51));
+  return ClipQp(qp + static_cast<int>(delta));
 }
 
 }  // namespace jvt
