@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/frame_pool.h"
 #include "core/level_limits.h"
+#include "core/store/ref_store.h"
 #include "platform/diagnostics.h"
 
 namespace jvt {
@@ -14,10 +16,6 @@ constexpr int kMaxSide = 543 * 16;
 // The presets ask for up to this many slices whatever the size; the core makes fewer when the
 // picture has fewer macroblocks.
 constexpr int kSlicesAlwaysAccepted = 9;
-
-constexpr int kGopCapacity = 22;
-constexpr int kGopRingSize = 16;
-constexpr int kFramePoolCapacity = 255;
 
 constexpr int kMaxDeblockOffsetDiv2 = 6;
 
@@ -48,13 +46,13 @@ Result CheckPicture(const compParams& params) {
 Result CheckFramesInFlight(const compParams& params) {
   // A run of B pictures and its anchor enter the reference store together. They must fit into one
   // Gop beside the references, and, should all be IDR pictures, into the ring beside the last Gop.
-  const int references = params.NumRefFrames();
-  const int most_b = std::min(kGopCapacity - references, kGopRingSize - 1) - 1;
+  const int references = NumRefFrames(params);
+  const int most_b = std::min<int>(Gop::kCapacity - references, RefStore::kGopCount - 1) - 1;
   JVT_TRY(CheckRange("the number of B pictures", params.num_non_ref_frames, 0, most_b));
 
   const bool variable = params.precompFrameTypeSelection == FrameTypeSelection::kVariable;
   const int run = std::max(params.num_non_ref_frames, variable ? kLongestVariableBRun : 0);
-  const int spare = kFramePoolCapacity - (2 * run + references + 1);
+  const int spare = FreeFrameList::kMaxFrames - (2 * run + references + 1);
   JVT_TRY(CheckRange("the look-ahead", params.precompLookAhead, 0, spare));
   return CheckRange("the extra look-behind", params.precompExtraLookBehind, 0,
                     spare - params.precompLookAhead);

@@ -70,7 +70,7 @@ bool Fits(const compParams& params, const Demand& demand, const LevelLimits& lev
   }
   return demand.bitRate <= level.maxBr * 1000.0 && demand.bufferBits <= level.maxCpb * 1000.0 &&
          demand.frameMbs <= level.maxFs && demand.mbsPerSec <= level.maxMbps &&
-         params.NumRefFrames() <= MaxDpbFrames(level, demand.frameMbs);
+         NumRefFrames(params) <= MaxDpbFrames(level, demand.frameMbs);
 }
 
 int LowestFittingRow(const compParams& params, const Demand& demand) {
@@ -190,11 +190,9 @@ class OptionRules {
   void LimitReferences() {
     const LevelLimits* level = FindLevelLimits(level_, params_.constraint_set3_flag);
     if (level == nullptr) return;
-    const int room = MaxDpbFrames(*level, FrameSizeInMbs(params_));
-    if (params_.NumRefFrames() <= room) return;
-    const int extra =
-        params_.direct_spatial_mv_pred_flag || params_.num_non_ref_frames == 0 ? 0 : 1;
-    Require(params_.numberOfActiveRefIdx, std::max(room - extra, 1),
+    const int excess = NumRefFrames(params_) - MaxDpbFrames(*level, FrameSizeInMbs(params_));
+    if (excess <= 0) return;
+    Require(params_.numberOfActiveRefIdx, std::max(ActiveReferenceCount(params_) - excess, 1),
             " | lowered numberOfActiveRefIdx because of MaxDPB");
   }
 

@@ -2,8 +2,17 @@
 
 #include <algorithm>
 
+#include "core/parameter_sets.h"
+
 namespace jvt {
 namespace {
+
+// Temporal direct follows the co-located block to its reference, which may be the oldest that the
+// anchor had; the store keeps one frame more, so that it outlives the anchor's own arrival.
+int ExtraFramesForTemporalDirect(const compParams& params) {
+  return params.numberOfActiveRefIdx > 1 && !params.direct_spatial_mv_pred_flag &&
+         params.num_non_ref_frames > 0;
+}
 
 uint32_t IdrIntervalForArea(int64_t area) {
   if (area <= kAreaCif) return 150;
@@ -20,12 +29,14 @@ void SetRcWindow(compParams& params, uint32_t frames, uint32_t delay, float idr_
 
 }  // namespace
 
-int compParams::NumRefFrames() const {
-  // Temporal direct prediction follows the co-located block to its reference, which must outlive
-  // the arrival of the co-located picture.
-  const bool keeps_one_more =
-      numberOfActiveRefIdx > 1 && !direct_spatial_mv_pred_flag && num_non_ref_frames > 0;
-  return std::min(std::clamp(numberOfActiveRefIdx, 2, 16) + (keeps_one_more ? 1 : 0), 16);
+int ActiveReferenceCount(const compParams& params) {
+  return std::clamp(params.numberOfActiveRefIdx, 1,
+                    kMaxNumRefFrames - ExtraFramesForTemporalDirect(params));
+}
+
+int NumRefFrames(const compParams& params) {
+  // A B picture needs an anchor on either side.
+  return std::max(2, ActiveReferenceCount(params)) + ExtraFramesForTemporalDirect(params);
 }
 
 int ConvertSpatialQualityToQp(int spatial_quality) {

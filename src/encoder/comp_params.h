@@ -286,10 +286,13 @@ struct compParams {
   int WidthInMbs() const { return (width + 15) / 16; }
   int HeightInMbs() const { return (height + 15) / 16; }
   void SetAllQps(int qp) { jvtLibNominalQp = iq = pq = bq = qp; }
-
-  // num_ref_frames of the SPS: 2..16.
-  int NumRefFrames() const;
 };
+
+// The reference pictures that a list may use: numberOfActiveRefIdx, as far as the store has room.
+int ActiveReferenceCount(const compParams& params);
+
+// num_ref_frames of the SPS: 2..16.
+int NumRefFrames(const compParams& params);
 
 inline constexpr int kMaxNumSlicesForPalaver = 8;
 

@@ -8,13 +8,6 @@
 namespace jvt {
 namespace {
 
-// Temporal direct follows the co-located block to its reference, which may be the oldest that the
-// anchor had; the store keeps one frame more, so that it outlives the anchor's own arrival.
-int ExtraFramesForTemporalDirect(const compParams& params) {
-  return params.numberOfActiveRefIdx > 1 && !params.direct_spatial_mv_pred_flag &&
-         params.num_non_ref_frames > 0;
-}
-
 // Main profile at level 3.2, unless the library front has made its decision.
 void SetProfileAndLevel(const compParams& params, SeqParamSet& sps) {
   const bool decided = params.profile_idc != 0;
@@ -66,9 +59,7 @@ SeqParamSet InitSeqParamSet(const compParams& params) {
   SetProfileAndLevel(params, sps);
   sps.log2_max_frame_num_minus4 = 1;
   sps.log2_max_pic_order_cnt_lsb_minus4 = 3;
-  // A B picture needs an anchor on either side.
-  sps.num_ref_frames =
-      std::max(2, ActiveReferenceCount(params)) + ExtraFramesForTemporalDirect(params);
+  sps.num_ref_frames = NumRefFrames(params);
   sps.pic_width_in_mbs_minus1 = params.WidthInMbs() - 1;
   sps.pic_height_in_map_units_minus1 = params.HeightInMbs() - 1;
   sps.frame_mbs_only_flag = true;
@@ -94,11 +85,6 @@ PicParamSet InitPicParamSet(const compParams& params, bool sub_frames) {
 }
 
 }  // namespace
-
-int ActiveReferenceCount(const compParams& params) {
-  return std::clamp(params.numberOfActiveRefIdx, 1,
-                    kMaxNumRefFrames - ExtraFramesForTemporalDirect(params));
-}
 
 StreamParameters MakeStreamParameters(const compParams& params, bool sub_frames) {
   return {InitSeqParamSet(params),

@@ -12,9 +12,6 @@ struct StreamParameters {
   SeiBufferingPeriod bufferingPeriodSei;
 };
 
-// The reference pictures that a list may use: numberOfActiveRefIdx, as far as the store has room.
-int ActiveReferenceCount(const compParams& params);
-
 // `sub_frames`: the picture is a conferencing composite, whose slices steer the deblocking filter.
 StreamParameters MakeStreamParameters(const compParams& params, bool sub_frames);
 

@@ -136,7 +136,8 @@ TEST(MultiPass, ReachesTheRateAndEndsOnASlowPass) {
       SimulatedEncoder encoder(SteadyClip(90), params);
       encoder.RunToOutput();
       // The slow pass that follows a converged fast one saves 4 % and is not judged again.
-      EXPECT_GT(encoder.RateErrorPercent(), params.mpFasterEncode ? -24 : -20) << rate << " variant " << variant;
+      EXPECT_GT(encoder.RateErrorPercent(), params.mpFasterEncode ? -24 : -20)
+          << rate << " variant " << variant;
       EXPECT_LT(encoder.RateErrorPercent(), 5) << rate << " variant " << variant;
       EXPECT_FALSE(encoder.last_pass_was_fast);
       EXPECT_EQ(encoder.controller->GetProgressStatus().nNormalSlowPassLeft, 0);
@@ -204,7 +205,7 @@ TEST(BufferControl, RemovesUnderflows) {
     uint32_t channel;
     double seconds;
     const char* message;
-  } cases[] = {{4, 4, 700'000, 1, "Start buffer control"},
+  } cases[] = {{5, 4, 600'000, 1, "Start buffer control"},
                {3, 4, 0, 1, "max input bit rate = 500000, cpb size in bits = 500000,"},
                {12, 4, 600'000, 0.5, "Switch to alternate masking"},
                {1, 40, 1'000'000, 0.25, "Doing big I-Frame processing"},
@@ -220,9 +221,9 @@ TEST(BufferControl, RemovesUnderflows) {
 }
 
 TEST(BufferControl, CodesOnlyTheGroupsConcernedUnlessAPassIsForced) {
-  compParams params = BufferedParams(500'000, 700'000, 1);
+  compParams params = BufferedParams(500'000, 600'000, 1);
   params.mpFasterEncode = false;
-  SimulatedEncoder encoder(BurstClip(4), params);
+  SimulatedEncoder encoder(BurstClip(5), params);
   encoder.RunToOutput();
   const FrameQpPlan& plan = encoder.controller->qpPlan();
   for (uint32_t i = 0; i < 300; ++i) {

@@ -116,7 +116,7 @@ TEST(Validation, ReferencesThatFitNoLevelAreCut) {
     q.width = 4096, q.height = 2304, q.numberOfActiveRefIdx = 16;
     q.direct_spatial_mv_pred_flag = false;
   });
-  EXPECT_EQ(p.NumRefFrames(), 5);
+  EXPECT_EQ(NumRefFrames(p), 5);
 }
 
 TEST(EncoderLimits, EachIsCheckedAtItsEdge) {

@@ -143,8 +143,8 @@ std::optional<int> FindRefLumaSadForTargetAmqp(const MPMetaData& frames, int nom
   // The AMQP is a step function, so the nearest step serves when none is near enough.
   if (std::abs(miss) > kTolerance) {
     const bool estimated = origin == AmqpOrigin::kEstimated;
-    Diagnose("\n\t\t\tinterpolation failure%d - errors [0], x, [1] = %f  %f  %f\n", estimated ? 6 : 3,
-             excess(bracket->below), miss, excess(bracket->above));
+    Diagnose("\n\t\t\tinterpolation failure%d - errors [0], x, [1] = %f  %f  %f\n",
+             estimated ? 6 : 3, excess(bracket->below), miss, excess(bracket->above));
     if (estimated) {
       Diagnose("\t\t\tnominalQp=%d targetAMQP = %g achievedAMQP = %g \n", nominal_qp, target,
                target + miss);

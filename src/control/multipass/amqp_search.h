@@ -12,7 +12,8 @@ inline constexpr int kLowestUsefulQp = 12;
 
 // The nominal QP whose AMQP is nearest to `target`: at most 7 steps from `start`'s, and not
 // lowered below kLowestUsefulQp.
-int FindNominalQpThatBestMatchesTargetAmqp(const MPMetaData& frames, QpSetting start, double target);
+int FindNominalQpThatBestMatchesTargetAmqp(const MPMetaData& frames, QpSetting start,
+                                           double target);
 
 // Where a target came from; the two differ only in how a miss is reported.
 enum class AmqpOrigin { kEstimated, kInterpolated };

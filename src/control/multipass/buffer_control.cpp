@@ -176,8 +176,8 @@ void BufferControl::ReportPreviousSegments() const {
     for (size_t j = 0; j < segments_.size(); ++j) {
       const FrameRange inner = segments_[j].range;
       if (inner.start < outer.start || inner.end > outer.end) continue;
-      Diagnose("\t - contains current segment %1zu (frame %d to %d)\n", j, inner.start + skip_count_,
-               inner.end + skip_count_);
+      Diagnose("\t - contains current segment %1zu (frame %d to %d)\n", j,
+               inner.start + skip_count_, inner.end + skip_count_);
     }
     ReportProgress(prev_segments_[k]);
   }

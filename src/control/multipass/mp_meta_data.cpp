@@ -111,7 +111,9 @@ void MPMetaData::ComputeMaskingStatistics() {
   statistics_.maskingSdev = std::sqrt(std::max(mean_square - mean * mean, 0.0));
 }
 
-double MPMetaData::GetActualBitRate() const { return sums_.bits / nFrames() * statistics_.frameRate; }
+double MPMetaData::GetActualBitRate() const {
+  return sums_.bits / nFrames() * statistics_.frameRate;
+}
 
 double MPMetaData::GetBitRateErrorPercent(uint32_t target) const {
   return target == 0 ? 0 : RoundToNearest1024th((GetActualBitRate() - target) * 100 / target);

@@ -74,8 +74,9 @@ void MultiPassComp::SetUpBufferControl(const compParams& params) {
 
   const double size = std::trunc(rate * seconds + 0.5);
   const bool is_cbr = params.bufferModel == BufferModel::kCbr;
-  Diagnose("Creating buffer: isCBR = %d, max input bit rate = %u, cpb size in bits = %.0f, fps = %g\n",
-           is_cbr, rate, size, frame_rate);
+  Diagnose(
+      "Creating buffer: isCBR = %d, max input bit rate = %u, cpb size in bits = %.0f, fps = %g\n",
+      is_cbr, rate, size, frame_rate);
   // The corrections work through the masking strengths.
   if (!masking_on_) return;
   buffer_control_.emplace(CPB(rate, size, is_cbr, 1000 / frame_rate), meta_data_,
@@ -112,8 +113,8 @@ Result MultiPassComp::PrepareForNextPass(const compParams& params) {
   if (pass_kind_ == PassKind::kOutput) return Result::kOk;
   if (!meta_data_.PassIsComplete()) {
     return Refuse(Result::kParamErr,
-                  "{PrepareForNextPass} pass %d did not have the %u frames of the sequence\n", pass_,
-                  nFrames());
+                  "{PrepareForNextPass} pass %d did not have the %u frames of the sequence\n",
+                  pass_, nFrames());
   }
   if (nFrames() == 0) {
     progress_ = {};
@@ -150,7 +151,8 @@ Result MultiPassComp::PrepareForNextPass(const compParams& params) {
 void MultiPassComp::PrintResultRow(const PassOutcome& outcome) const {
   const int kbps = TruncateToInt((meta_data_.GetActualBitRate() + 0.5) * 0.001);
   if (pass_ == 1) {
-    Diagnose("\nTargetBitRate [Kbps]      Pass #       ActualBitRate [Kbps]     Mismatch [percent]\n");
+    Diagnose(
+        "\nTargetBitRate [Kbps]      Pass #       ActualBitRate [Kbps]     Mismatch [percent]\n");
     Diagnose("%s\n", std::string(82, '=').c_str());
     Diagnose("%10u%20d%20d%25.4f\n", outcome.target / 1000, pass_, kbps, outcome.error);
   } else {

@@ -1,8 +1,8 @@
 // The multi-pass controller: decides after each pass whether there is another, and with which QPs.
 //
 // A pre-pass gives the first guess. Analysis passes then search for the setting that meets the bit
-// rate (QpSearch) and, if a buffer is modelled, mend its underflows (BufferControl). The output pass
-// emits the frames of the last of them. The caller drives it, on one thread:
+// rate (QpSearch) and, if a buffer is modelled, mend its underflows (BufferControl). The output
+// pass emits the frames of the last of them. The caller drives it, on one thread:
 //
 //   BeginPass(); AddFrame() for every frame; PrepareForNextPass();
 //   then CheckLevelAgainstCPB() if passKind() is kOutput, else CopyResultsToParams().

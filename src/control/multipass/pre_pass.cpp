@@ -30,8 +30,9 @@ int ComputeInitQp(const PassStatistics& statistics, double bits_per_pixel) {
 // The average QP at which the pre-pass would have met the target.
 double AdjustedAverageQp(const MPMetaData& frames, uint32_t target) {
   const double error = frames.GetBitRateErrorPercent(target);
-  Diagnose("{ProcessPrePass} pass 0 with rate control: actual bit rate = %d kbps, error = %f percent\n",
-           TruncateToInt((error * 0.01 + 1) * target * 0.001 + 0.5), error);
+  Diagnose(
+      "{ProcessPrePass} pass 0 with rate control: actual bit rate = %d kbps, error = %f percent\n",
+      TruncateToInt((error * 0.01 + 1) * target * 0.001 + 0.5), error);
   double average = frames.statistics().avgQp;
   const double weighted = frames.statistics().weightedAvgQp;
   Diagnose("{ProcessPrePass} avgQpOverSequence = %g\n", average);

@@ -102,8 +102,8 @@ double QpSearch::InterpolatedAmqp() const {
   return InterpolateLinear(0, p0.error, p1.error, p0.avgQp, p1.avgQp);
 }
 
-// When no nominal QP is left, the refLumaSad phase begins from the best one, and `outcome` takes the
-// error of that one.
+// When no nominal QP is left, the refLumaSad phase begins from the best one, and `outcome` takes
+// the error of that one.
 void QpSearch::SearchNominalQp(PassOutcome& outcome, double avg_qp) {
   const bool forced = outcome.bigIError.has_value();
   const bool big_step = forced || std::abs(outcome.error) > kBigStepError;
