@@ -10,7 +10,6 @@ namespace jvt {
 namespace {
 
 constexpr uint8_t kEscapeByte = 3;
-constexpr size_t kShortStartCodeBytes = 3;
 
 // The offset of the first 00 00 `third` in `bytes`, or their size. The library's memchr passes over
 // coded data, in which one byte in 256 matches, many bytes at a time.

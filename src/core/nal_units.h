@@ -73,6 +73,7 @@ constexpr size_t LengthPrefixBytes(NalFraming framing) {
 }
 
 inline constexpr std::array<uint8_t, 4> kStartCode = {0, 0, 0, 1};
+inline constexpr size_t kShortStartCodeBytes = 3;  // The first zero is optional.
 inline constexpr std::array<uint8_t, 4> kSliceTag = {'l', 'v', 'j', 'v'};
 // The size and the tag. A tagged record's size counts them too.
 inline constexpr size_t kTaggedSliceHeaderBytes = 8;

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "core/nal_units.h"
+#include "core/packed_422.h"
 #include "decoder/output_geometry.h"
 #include "platform/result.h"
 
@@ -42,7 +43,7 @@ Result JVTLibDecoOpen(std::span<const uint8_t> sps, std::span<const uint8_t> pps
 
 // Stores the parameter sets of a sample, then decodes its slices as one picture, which is known by
 // `picture_id` from then on. The sample is unescaped in place.
-// kFailed for a framing that the decoder does not take, kOutOfMemory if the sample cannot be split.
+// kFailed for a framing that the decoder does not take, or kOutOfMemory.
 // Otherwise kOk whatever happens: a sample that cannot be decoded yields no picture, or a concealed
 // one.
 Result JVTLibDecoPushSample(InstanceDeco& instance, uint32_t picture_id, NalFraming framing,
@@ -70,14 +71,14 @@ struct OutputPictureDesc {
 // Takes the next picture in output order and writes it to `desc`, or drops it if `desc` is null.
 // The decoder adds no delay: "next" is among the pictures pushed so far, so the caller must know
 // when one is due. If none is waiting and `repeat` is set, the picture that was pushed as
-// `picture_id` is written again, provided the decoder still holds it. `luma_table` is null, or 256
-// bytes through which each luma sample is mapped. Returns whether there was a picture.
+// `picture_id` is written again, provided the decoder still holds it. `luma_table` may be null.
+// Returns whether there was a picture.
 bool JVTLibDecoCopyOutPicture(InstanceDeco& instance, uint32_t picture_id, bool repeat,
-                              OutputPictureDesc* desc, const uint8_t* luma_table);
+                              OutputPictureDesc* desc, const LumaTable* luma_table);
 
 // The name by which the decompressor calls it.
 inline bool JVTLibDecoGetPicture(InstanceDeco& instance, uint32_t picture_id, bool repeat,
-                                 OutputPictureDesc* desc, const uint8_t* luma_table) {
+                                 OutputPictureDesc* desc, const LumaTable* luma_table) {
   return JVTLibDecoCopyOutPicture(instance, picture_id, repeat, desc, luma_table);
 }
 

@@ -14,4 +14,13 @@ namespace jvt {
 // Prints a printf-style message and returns `result`: `return Refuse(Result::kBadData, "...")`.
 [[gnu::cold, gnu::format(printf, 2, 3)]] Result Refuse(Result result, const char* format, ...);
 
+// While one exists, its thread prints nothing: for reading ahead what the decoder will read again.
+class MutedDiagnostics {
+ public:
+  MutedDiagnostics();
+  ~MutedDiagnostics();
+  MutedDiagnostics(const MutedDiagnostics&) = delete;
+  MutedDiagnostics& operator=(const MutedDiagnostics&) = delete;
+};
+
 }  // namespace jvt

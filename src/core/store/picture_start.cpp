@@ -1,6 +1,8 @@
 #include "core/store/picture_start.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "core/picture_fills.h"
@@ -157,8 +159,9 @@ Result BufMgtEnsureReference(FreeFrameList& pool, const SliceHeader& header, con
   store.refLists.MakeRefLists(header.Type(), frame, gop, store.numRefFrames);
   // A stray P or B slice must not add a reference to an IDR picture's Gop.
   if (store.refLists.activeSize[0] == 0 && !frame.pixInfo.isIdr) {
+    // The window may be full of frames that a B slice cannot list.
+    JVT_TRY(SlidingWindowRefFrames(gop, store.numRefFrames - 1));
     JVT_TRY(InsertMadeUpReference(frame.pixInfo.frameNumWrap - 1, 0, pool, store));
-    JVT_TRY(SlidingWindowRefFrames(gop, store.numRefFrames));
     store.refLists.MakeRefLists(header.Type(), frame, gop, store.numRefFrames);
   }
   return BufMgtPatchRefLists(store.refLists);
