@@ -180,7 +180,7 @@ Result JVTDecoDrawBand(DecoGlob& glob, Band& band) {
   if (!HasRoomForRows(band, glob.size.codedWidth)) return Result::kOk;
 
   OutputPictureDesc destination = {.base = band.destination, .rowBytes = band.rowBytes};
-  const uint8_t* luma_table = glob.gamma.Needed() ? glob.gamma.lumaTable.data() : nullptr;
+  const LumaTable* luma_table = glob.gamma.Needed() ? &glob.gamma.lumaTable : nullptr;
   if (JVTLibDecoGetPicture(*glob.decPtr, state->frameId, state->drain, &destination, luma_table)) {
     state->drawn = true;
   }
