@@ -42,6 +42,7 @@ struct MbTypeInfo {
   bool IsPcm() const { return mbClass == MbClass::kIntra && mbTypeInClass == kMbIPcm; }
   bool IsIntra16x16() const { return mbClass == MbClass::kIntra && !IsIntraNxN() && !IsPcm(); }
   int Intra16x16PredMode() const { return (mbTypeInClass - 1) % 4; }
+  bool IsDirect16x16() const { return mbClass == MbClass::kB && mbTypeInClass == kMbBDirect16x16; }
   bool HasSubMbTypes() const {
     return (mbClass == MbClass::kP && mbTypeInClass >= kMbP8x8) ||
            (mbClass == MbClass::kB && mbTypeInClass == kMbB8x8);

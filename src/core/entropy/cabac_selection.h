@@ -194,6 +194,12 @@ class CodedBlockFlags {
     Spread(flag);
   }
 
+  // For a block that is coded again. The blocks after it must not be coded with this object.
+  template <BlockCategory kCategory>
+  void Clear(ResidualBlock<kCategory> block) {
+    word_ &= ~(1u << BitOf(block));
+  }
+
  private:
   static constexpr int kLumaBit = 1, kChromaDcBit = 17, kChromaAcBit = 19;
   static constexpr uint32_t kDc = 1 | 0b11 << kChromaDcBit;

@@ -74,6 +74,13 @@ struct ResidualBlock {
 
   int plane = 0;  // Of a chroma block: 0 Cb, 1 Cr.
   int index = 0;  // Luma in block order, chroma AC in raster order; 0 for DC.
+
+  // Of a block's values from scan position 0 on, those that it codes.
+  template <typename Level>
+  static std::span<Level, kLayout.maxNumCoeff()> CodedLevels(Level* levels) {
+    return std::span<Level, kLayout.maxNumCoeff()>(levels + kLayout.firstPosition,
+                                                   kLayout.maxNumCoeff());
+  }
 };
 
 // Calls code_block(ResidualBlock, levels) for each block that the coded block pattern names, with

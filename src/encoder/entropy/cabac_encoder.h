@@ -101,18 +101,7 @@ inline constexpr int kCabacMaxBypassBins = 20;  // What `low` has room for above
   CabacQueueBits(interval, output, count);
 }
 
-// The k-th order Exp-Golomb suffix in bypass bins (9.3.2.3), for values that fit 16 bits.
-[[gnu::always_inline]] inline void CabacWriteExpGolombBypass(CabacInterval& interval,
-                                                             CabacOutput& output, uint32_t value,
-                                                             int k) {
-  const uint32_t biased = value + (1u << k);
-  const int suffix_bins = 31 - __builtin_clz(biased);
-  const int ones = suffix_bins - k;
-  CabacEncodeBypass(interval, output, (2u << ones) - 2, ones + 1);
-  CabacEncodeBypass(interval, output, biased - (1u << suffix_bins), suffix_bins);
-}
-
-// One bin with model `context` of the encoder's table, for the elements outside the residual.
+// A single bin, with model `context` of the encoder's table.
 void CabacEncodeDecision(CabacEncoder& encoder, bool bin, int context);
 
 void CabacEncodeTerminate(CabacEncoder& encoder, bool bin);
