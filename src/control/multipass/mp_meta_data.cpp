@@ -34,6 +34,13 @@ bool MPMetaData::CheckIndex(const char* caller, uint32_t display_index) const {
   return false;
 }
 
+bool MPMetaData::CheckRange(const char* caller, FrameRange range) const {
+  if (range.start >= 0 && range.end <= AllFrames().end) return true;
+  Diagnose("{MPMetaData %s} can't access frame bits between frames %d and %d!\n", caller,
+           range.start, range.end);
+  return false;
+}
+
 MPMetaData::SourceFrame MPMetaData::SourceOrLast(const char* caller, uint32_t display_index) const {
   if (CheckIndex(caller, display_index)) return sources_[display_index];
   return sources_.empty() ? SourceFrame() : sources_.back();
@@ -120,10 +127,12 @@ double MPMetaData::GetBitRateErrorPercent(uint32_t target) const {
 }
 
 double MPMetaData::GetCurrBitsForFrames(FrameRange range) const {
+  if (!CheckRange(__func__, range)) return 0;
   return Sum(range, [this](int i) { return current_[i].bits; });
 }
 
 double MPMetaData::GetPrevBitsForFrames(FrameRange range) const {
+  if (!CheckRange(__func__, range)) return 0;
   return Sum(range, [this](int i) { return previous_[i].bits; });
 }
 

@@ -80,8 +80,10 @@ class MPMetaData {
   uint32_t DisplayIndexOf(int decode_index) const { return current_[decode_index].displayIndex; }
   FrameTypeCode TypeOf(int decode_index) const { return SourceOf(decode_index).type; }
 
+  // These two also take a range beyond the sequence: they print a message and answer 0.
   double GetCurrBitsForFrames(FrameRange range) const;
   double GetPrevBitsForFrames(FrameRange range) const;
+
   double GetAvgCurrQp(FrameRange range) const;
   double GetAvgPrevQp(FrameRange range) const;
   double GetAvgCurrPsnr(FrameRange range) const;
@@ -132,6 +134,7 @@ class MPMetaData {
   };
 
   bool CheckIndex(const char* caller, uint32_t display_index) const;
+  bool CheckRange(const char* caller, FrameRange range) const;
   SourceFrame SourceOrLast(const char* caller, uint32_t display_index) const;
   const SourceFrame& SourceOf(int decode_index) const {
     return sources_[DisplayIndexOf(decode_index)];
