@@ -39,6 +39,7 @@ consteval void AddZeroCounts(const VlcCode (&codes)[kTables][kValues],
 
 consteval CavlcTableSet BuildTables() {
   CavlcTableSet set{};
+  set.fixedCoeffToken.fill({});
   for (int table = 0; table < kCoeffTokenClasses; ++table) {
     AddCoeffTokens(static_cast<CoeffTokenClass>(table), set);
   }

@@ -1,6 +1,7 @@
 // The look-up tables of the CAVLC parser, derived from the code tables at compile time.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -13,6 +14,11 @@ namespace jvt {
 template <typename Entry, int kMaxZeros, int kTailBits>
 class VlcTable {
  public:
+  // Entry by entry: g++ 12 leaves zeros in elements that a constant expression only defaults.
+  consteval VlcTable() {
+    for (auto& row : entries_) std::fill_n(row, kTails, Entry{});
+  }
+
   // `window` holds the next bits, left-aligned.
   Entry Find(uint64_t window) const {
     constexpr uint64_t kStopper = uint64_t{1} << (63 - kMaxZeros);
