@@ -67,10 +67,7 @@ Result InsertSourceFrame(Frame& frame, RefStore& store) {
 Frame* SelectNextFrameToEncode(RefStore& store) {
   if (!store.oldestGop) return nullptr;
   // The current group keeps its references even when it has run dry: more frames may follow.
-  while (store.oldestGop != store.currentGop && !BufMgtGopHasPendingOutput(*store.oldestGop)) {
-    BufMgtDropGopPictures(true, *store.oldestGop);
-    BufMgtAdvanceGop(store.oldestGop, store);
-  }
+  BufMgtRetireFinishedGops(store);
   Frame* const frame = PickNextFrame(*store.oldestGop);
   if (!frame) return nullptr;
   PixInfo& info = frame->pixInfo;

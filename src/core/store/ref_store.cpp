@@ -8,14 +8,6 @@
 namespace jvt {
 namespace {
 
-// The references of an earlier Gop serve no later picture, so they leave with it.
-void RetireFinishedGops(RefStore& store) {
-  while (store.oldestGop != store.currentGop && !BufMgtGopHasPendingOutput(*store.oldestGop)) {
-    BufMgtDropGopPictures(true, *store.oldestGop);
-    BufMgtAdvanceGop(store.oldestGop, store);
-  }
-}
-
 Result RetireWithinGop(Gop& gop, int max_refs) {
   const Result window = SlidingWindowRefFrames(gop, max_refs);
   BufMgtDropGopPictures(false, gop);
@@ -45,9 +37,16 @@ void BufMgtAdvanceGop(Gop*& gop, RefStore& store) {
   gop = gop && gop != &store.gops.back() ? gop + 1 : store.gops.data();
 }
 
+void BufMgtRetireFinishedGops(RefStore& store) {
+  while (store.oldestGop != store.currentGop && !BufMgtGopHasPendingOutput(*store.oldestGop)) {
+    BufMgtDropGopPictures(true, *store.oldestGop);
+    BufMgtAdvanceGop(store.oldestGop, store);
+  }
+}
+
 Result BufMgtStartGop(bool is_idr, RefStore& store) {
   if (store.currentGop && !is_idr) return Result::kOk;
-  RetireFinishedGops(store);
+  BufMgtRetireFinishedGops(store);
   Gop* next = store.currentGop;
   BufMgtAdvanceGop(next, store);
   if (next->numPics != 0) return Refuse(Result::kBadData, "New Gop not empty\n");
@@ -68,7 +67,7 @@ Result BufMgtInsertPicture(Frame& frame, RefStore& store) {
 
 Result BufMgtRetirePictures(RefStore& store) {
   if (!store.currentGop) return Result::kOk;
-  RetireFinishedGops(store);
+  BufMgtRetireFinishedGops(store);
   // The encoder may still be coding the oldest Gop while it fills the current one.
   if (store.oldestGop != store.currentGop) {
     JVT_TRY(RetireWithinGop(*store.oldestGop, store.numRefFrames));
@@ -82,7 +81,7 @@ void BufMgtFlushGops(RefStore& store) {
 
 Frame* BufMgtNextOutputPicture(RefStore& store) {
   if (!store.oldestGop) return nullptr;
-  RetireFinishedGops(store);
+  BufMgtRetireFinishedGops(store);
   Frame* frame = BufMgtLowestPocPending(*store.oldestGop);
   if (frame) frame->pixInfo.outputDone = true;
   return frame;

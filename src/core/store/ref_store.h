@@ -54,6 +54,9 @@ void InitDecoderRefStore(const SeqParamSet& sps, RefStore& store);
 // Moves `gop`, which is null or one of the store's, to the next record of the ring.
 void BufMgtAdvanceGop(Gop*& gop, RefStore& store);
 
+// Lets go of the earlier Gops that are wholly output. Their references serve no later picture.
+void BufMgtRetireFinishedGops(RefStore& store);
+
 // Opens a new Gop for an IDR picture, or if there is none yet. kBadData, after a message and with
 // no change, if the whole ring still waits for output.
 Result BufMgtStartGop(bool is_idr, RefStore& store);
