@@ -133,4 +133,6 @@ std::span<const uint16_t> SkippedSlices(const InstanceDeco& instance) {
   return SkippedSlices(*instance.engine);
 }
 
+DecodeDamage DamageSoFar(const InstanceDeco& instance) { return DamageSoFar(*instance.engine); }
+
 }  // namespace jvt

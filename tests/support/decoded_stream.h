@@ -1,0 +1,53 @@
+// Decodes an Annex B stream through the decoder library's front, as a player would.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "common/sample_stream.h"
+#include "decoder/decoder_library.h"
+
+namespace jvt::test {
+
+struct DecodedPicture {
+  uint32_t sampleId = 0;  // Its place in decoding order.
+  int width = 0;          // Cropped.
+  int height = 0;
+  std::vector<uint8_t> planes;  // Planar 4:2:0: Y, Cb, Cr.
+
+  std::span<const uint8_t> Luma() const { return std::span(planes).first(width * height); }
+};
+
+// first_mb_in_slice of the slices that the decoder reported after one sample.
+struct SliceReports {
+  std::vector<uint16_t> refreshed;
+  std::vector<uint16_t> skipped;
+};
+
+struct DecodedStream {
+  std::vector<DecodedPicture> pictures;  // In display order.
+  std::vector<SliceReports> reports;     // In decoding order.
+  DecodeDamage damage;
+  int missingPictures = 0;  // Due, but not delivered.
+  int faultySamples = 0;    // With a parameter set or slice header of no use, or refused whole.
+
+  // Every slice was decoded and nothing had to be concealed.
+  bool Intact() const { return !damage.Any() && missingPictures == 0 && faultySamples == 0; }
+};
+
+struct DecodeSettings {
+  int threadCount = 1;
+  NalFraming framing = NalFraming::kStartCodes;
+  // If set, it is shown each picture, and none is kept.
+  std::function<void(const DecodedPicture&)> viewer;
+};
+
+DecodedStream DecodeStream(std::span<const uint8_t> annex_b, const DecodeSettings& settings = {});
+
+// The same in two steps, between which a test may tamper with the samples.
+std::vector<Sample> SplitIntoSamples(std::span<const uint8_t> annex_b);
+DecodedStream DecodeSamples(std::span<const Sample> samples, const DecodeSettings& settings = {});
+
+}  // namespace jvt::test
