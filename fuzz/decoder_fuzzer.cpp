@@ -98,9 +98,10 @@ void Require(bool condition) {
 bool CopyOut(InstanceDeco& decoder, uint32_t id, const PictureWindow& opened,
              std::span<uint8_t> packed) {
   OutputPictureDesc desc = {.base = packed.data(), .rowBytes = 2 * opened.width};
-  const bool written = JVTLibDecoGetPicture(decoder, id, id % 5 == 1, id % 7 == 6 ? nullptr : &desc,
-                                            nullptr);
-  if (id % 7 != 6) Require(desc.window.width == opened.width && desc.window.height == opened.height);
+  const bool written =
+      JVTLibDecoGetPicture(decoder, id, id % 5 == 1, id % 7 == 6 ? nullptr : &desc, nullptr);
+  if (id % 7 != 6)
+    Require(desc.window.width == opened.width && desc.window.height == opened.height);
   return written;
 }
 

@@ -45,7 +45,8 @@ TEST_P(DecodableStream, IsBitExactInEveryFormAndThreadCount) {
   for (const KernelForm form : {KernelForm::kPlain, KernelForm::kSse2}) {
     const ScopedKernelForm forced(form);
     for (const int threads : {1, 8}) {
-      SCOPED_TRACE(testing::Message() << (UseSse2() ? "SSE2, " : "plain, ") << threads << " threads");
+      SCOPED_TRACE(testing::Message()
+                   << (UseSse2() ? "SSE2, " : "plain, ") << threads << " threads");
       ExpectChecksums(samples, expected, {.threadCount = threads});
     }
   }
