@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/nal_units.h"
+
 namespace jvt {
 
 // The values of the mode enumerations are those of the option strings.
@@ -21,16 +23,6 @@ enum class Usage : int8_t {
   kCapture = 3,
   kSinglePass = 4,
   kMultiPass = 5,
-};
-
-// What stands before each NAL unit of the encoder's output.
-enum class OutputFormat : int8_t {
-  kStartCodes = 0,
-  kRaw = 1,     // Nothing, and no emulation prevention: parameter sets and SEI only.
-  kTagged = 2,  // The core's own slice framing: size and tag, no emulation prevention.
-  kLength1 = 3,
-  kLength2 = 4,
-  kLength4 = 5,
 };
 
 enum class BufferModel : uint8_t {
@@ -151,7 +143,7 @@ struct compParams {
   bool cpbConstraintSet3 = false;
 
   // Stream layout.
-  OutputFormat outputDataFormat = OutputFormat::kLength4;
+  NalFraming outputDataFormat = NalFraming::kLength4;
   int slices = 1;                  // Per picture.
   bool slcCPU = false;             // Slices of uneven size, which balance the threads better.
   bool entropyCodingMode = false;  // CABAC, else CAVLC.
