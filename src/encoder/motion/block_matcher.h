@@ -1,0 +1,54 @@
+// Matches one macroblock against one reference picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "encoder/encoder_mb_context.h"
+#include "encoder/motion/mv_limits.h"
+#include "encoder/motion/sad_group.h"
+#include "mc/luma_window.h"
+
+namespace jvt {
+
+class BlockMatcher {
+ public:
+  // Turns to a macroblock, whose context must outlive the calls that follow.
+  void Aim(const EncoderMbContext& mb, const Frame& reference, const MvLimits& limits);
+
+  // Gives `group` the vectors at up to eight `offsets` from `centre`, not yet measured. The centre,
+  // which the limits must allow, stands in for each vector that they do not.
+  void PlacePattern(MotionVector centre, std::span<const MotionVector> offsets,
+                    SadGroup& group) const;
+  void PlaceNeighbours(MotionVector centre, int step, SadGroup& group) const;
+
+  // Measures a group of whole-sample vectors.
+  void MeasureWhole(SadDetail detail, SadGroup& group);
+
+  // Measures a group that holds neighbours of `centre` at a step of up to one sample.
+  void MeasureNeighbours(MotionVector centre, int step, SadDetail detail, SadGroup& group);
+
+  // The prediction of one partition; valid until the next call of any kind.
+  LumaView Predict(MotionVector mv, PartitionRect rect);
+
+ private:
+  void Measure(const LumaView* predictions, SadDetail detail, SadGroup& group) const;
+
+  const EncoderMbContext* mb_ = nullptr;
+  const Frame* reference_ = nullptr;
+  MvLimits limits_;
+  int x_ = 0;  // Of the macroblock, in quarter samples.
+  int y_ = 0;
+  HalfSampleWindow window_;
+  std::array<EdgeBlock, kGroupSize> rooms_;
+};
+
+// The SAD of a partition against the average of two predictions of it.
+uint32_t BiPartitionSad(const EncoderMbContext& mb, PartitionRect rect, const LumaView& first,
+                        const LumaView& second);
+
+// The SAD of a partition with this final motion, from whichever references that names.
+uint32_t PartitionSad(const EncoderMbContext& mb, PartitionRect rect, const MotionRecord& motion);
+
+}  // namespace jvt
