@@ -26,4 +26,8 @@ function(jvt_exports target map)
   set(script "${CMAKE_CURRENT_SOURCE_DIR}/${map}")
   target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
+  # A missing symbol should fail the link, not the load. Sanitizers leave theirs to the program.
+  if(NOT JVT_SANITIZERS)
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
 endfunction()

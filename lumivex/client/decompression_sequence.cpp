@@ -31,6 +31,7 @@ Status DecompressionSequence::Open(Owned<ImageDescription> description) {
 }
 
 Status DecompressionSequence::Begin(SequenceFrame& frame, std::span<const uint8_t> sample) {
+  if (!instance_) return Status::kBadInstance;
   if (sample.size() > std::numeric_limits<int32_t>::max()) return Status::kParamErr;
   frame.state.resize(subcodec_.bandStateSize / sizeof(std::max_align_t) + 1);
   frame.band.state = frame.state.data();
@@ -40,20 +41,16 @@ Status DecompressionSequence::Begin(SequenceFrame& frame, std::span<const uint8_
   return Send(instance(), request::kBeginBand(&request_, &frame.band, 0));
 }
 
-void DecompressionSequence::Decode(SequenceFrame& frame) {
+bool DecompressionSequence::Decode(SequenceFrame& frame) {
   Send(instance(), request::kDecodeBand(&frame.band, 0));
+  return frame.band.outcome.decoded;
 }
 
-// Draw band does not say whether it drew. But a 4:2:0 picture gives each pair of rows the same
-// chroma, so two different values put there beforehand are still different only if it did not.
 bool DecompressionSequence::Draw(SequenceFrame& frame, uint8_t* destination, int32_t row_bytes) {
-  uint8_t& upper_cb = destination[0];
-  uint8_t& lower_cb = destination[row_bytes];
-  lower_cb = upper_cb ^ 1;
   frame.band.destination = destination;
   frame.band.rowBytes = row_bytes;
   Send(instance(), request::kDrawBand(&frame.band));
-  return upper_cb == lower_cb;
+  return frame.band.outcome.drawn;
 }
 
 Status DecompressionSequence::End(SequenceFrame& frame) {

@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "host/host_library.h"
+#include "support/run_program.h"
 #include "support/scratch_folder.h"
 
 namespace jvt {
@@ -131,19 +132,13 @@ TEST_F(Binder, FirstCallsMayComeAtOnce) {
   });
 }
 
-std::string OutputOf(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  for (int c; (c = std::fgetc(pipe)) != EOF;) output += static_cast<char>(c);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return output;
-}
-
 TEST(PlugIn, ExportsThreeSymbolsAndLinksNoHost) {
-  const std::string library = " '" + (test::BinFolder() / "libjvt.so").string() + "'";
-  EXPECT_EQ(OutputOf("nm --dynamic --defined-only --format=just-symbols" + library),
+  const std::string library = test::BinFolder() / "libjvt.so";
+  EXPECT_EQ(test::RunCommand("nm", {"--dynamic", "--defined-only", "-j", library}).text,
             "JVTCompComponentDispatch\nJVTDecoComponentDispatch\nNINI_Proc\n");
-  EXPECT_EQ(OutputOf("readelf --dynamic" + library).find("Lumivex"), std::string::npos);
+  const test::ProgramRun needs = test::RunCommand("readelf", {"--dynamic", library});
+  EXPECT_EQ(needs.status, 0);
+  EXPECT_EQ(needs.text.find("Lumivex"), std::string::npos);
 }
 
 }  // namespace

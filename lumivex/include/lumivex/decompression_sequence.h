@@ -27,7 +27,8 @@ class DecompressionSequence {
 
   // The sample is needed until it has been decoded.
   Status Begin(SequenceFrame& frame, std::span<const uint8_t> sample);
-  void Decode(SequenceFrame& frame);
+  // False if the sample did not reach the decoder.
+  bool Decode(SequenceFrame& frame);
   // Draws the next picture in display order, as '2vuy' of the decoded size. False if there is none.
   bool Draw(SequenceFrame& frame, uint8_t* destination, int32_t row_bytes);
   // Discards a picture if the frame was decoded and not drawn.

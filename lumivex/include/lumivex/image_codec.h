@@ -89,6 +89,13 @@ struct DecompressionRequest {
 
 enum class FrameType : uint8_t { kUnknown = 0, kKey = 1, kDifference = 2, kDroppable = 3 };
 
+// Decode band and draw band always answer kOk; this is what came of them.
+struct BandOutcome {
+  bool decoded;  // The sample has been through the decoder.
+  bool damaged;  // Slices of it were refused, or macroblocks concealed.
+  bool drawn;  // The last draw band wrote a picture.
+};
+
 // One frame on its way from begin band to end band.
 struct Band {
   uint8_t* destination;  // Room for the decoded size that preflight reported.
@@ -97,6 +104,7 @@ struct Band {
   DataLoader loader;
   void* state;          // SubcodecInfo::bandStateSize bytes, aligned for any type.
   FrameType frameType;  // Written by begin band.
+  BandOutcome outcome;  // Cleared by begin band.
 };
 
 // The flags of an emitted sample.

@@ -83,6 +83,7 @@ Result OpenDecoder(DecoGlob& glob, const DecompressionRequest& request) {
 // The host sizes the destination by the description, and the decoder draws the size that it was
 // opened with. A description whose 'avcC' is unreadable is judged by its own fields.
 Result CheckPictureSize(const DecoGlob& glob, lumivex::ImageDescription& description) {
+  const MutedDiagnostics muted;  // The parser's remarks would come again with every frame.
   AvcConfig config;
   OutputGeometry geometry = {{.width = glob.size.codedWidth, .height = glob.size.codedHeight}};
   const Result read = ReadAvcCFromDescription(&description, config, geometry);
@@ -123,9 +124,12 @@ void ReportSlices(const DecoGlob& glob, lumivex::FrameOptions* options, Code id,
 
 Result Decode(DecoGlob& glob, Band& band, BandState& state) {
   JVT_TRY(LoadDecoderData(band, state.dataSize, glob.data));
-  JVT_TRY(
-      JVTLibDecoPushSample(*glob.decPtr, state.frameId, glob.bitstreamFormat, glob.data.sample));
-  state.decoded = true;
+  const DecodeDamage before = DamageSoFar(*glob.decPtr);
+  JVT_TRY(JVTLibDecoPushSample(*glob.decPtr, state.frameId, glob.bitstreamFormat, glob.data.sample));
+  const DecodeDamage after = DamageSoFar(*glob.decPtr);
+  state.decoded = band.outcome.decoded = true;
+  band.outcome.damaged =
+      after.failedSlices > before.failedSlices || after.concealedMbs > before.concealedMbs;
   if (lumivex::FrameOptions* options = state.frameOptions) {
     ReportSlices(glob, options, kRefreshedSlicesId, "Refreshed", RefreshedSlices(*glob.decPtr));
     ReportSlices(glob, options, kSkippedSlicesId, "Skipped", SkippedSlices(*glob.decPtr));
@@ -149,6 +153,7 @@ Result JVTDecoInitialize(DecoGlob& /*glob*/, lumivex::SubcodecInfo& info) {
 }
 
 Result JVTDecoBeginBand(DecoGlob& glob, DecompressionRequest& request, Band& band) {
+  band.outcome = {};
   if (band.state == nullptr) return Result::kParamErr;
   BandState& state = *new (band.state) BandState;
   if (request.description == nullptr) return Result::kParamErr;
@@ -175,6 +180,7 @@ Result JVTDecoDecodeBand(DecoGlob& glob, Band& band) {
 
 Result JVTDecoDrawBand(DecoGlob& glob, Band& band) {
   BandState* state = StateOf(band);
+  band.outcome.drawn = false;
   if (state == nullptr) return Result::kOk;
   if (!state->decoded) (void)Decode(glob, band, *state);
   if (!HasRoomForRows(band, glob.size.codedWidth)) return Result::kOk;
@@ -182,7 +188,7 @@ Result JVTDecoDrawBand(DecoGlob& glob, Band& band) {
   OutputPictureDesc destination = {.base = band.destination, .rowBytes = band.rowBytes};
   const LumaTable* luma_table = glob.gamma.Needed() ? &glob.gamma.lumaTable : nullptr;
   if (JVTLibDecoGetPicture(*glob.decPtr, state->frameId, state->drain, &destination, luma_table)) {
-    state->drawn = true;
+    state->drawn = band.outcome.drawn = true;
   }
   return Result::kOk;
 }
