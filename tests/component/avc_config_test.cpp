@@ -13,8 +13,8 @@ using lumivex::Lumivex;
 using testing::ElementsAre;
 using enum NalFraming;
 
-const Bytes kRecord = {1, 77, 0x40, 30, 0xFF, 0xE1, 0, 8, 0x67, 77, 0x40,
-                       30, 0, 0,    3,  1,    1,    0, 2, 0x68, 0xCE};
+const Bytes kRecord = {1,  77, 0x40, 30, 0xFF, 0xE1, 0, 8, 0x67, 77,  0x40,
+                       30, 0,  0,    3,  1,    1,    0, 2, 0x68, 0xCE};
 
 TEST(AvcConfig, EveryInputFramingBuildsTheSameRecord) {
   const struct {
@@ -39,10 +39,14 @@ TEST(AvcConfig, BuilderRefusesOtherFramingsAndSizes) {
     size_t spsSize, ppsSize;
     Result result;
   } cases[] = {
-      {kLength4, kLength1, 8, 5, Result::kOk},         {kLength4, kLength4, 256, 256, Result::kOk},
-      {kTaggedSlices, kLength4, 8, 5, Result::kFailed}, {kLength4, kStartCodes, 8, 5, Result::kFailed},
-      {kLength4, kLength4, 7, 5, Result::kParamErr},   {kLength4, kLength4, 8, 4, Result::kParamErr},
-      {kLength4, kLength4, 257, 5, Result::kParamErr}, {kRaw, kLength4, 8, 0, Result::kParamErr},
+      {kLength4, kLength1, 8, 5, Result::kOk},
+      {kLength4, kLength4, 256, 256, Result::kOk},
+      {kTaggedSlices, kLength4, 8, 5, Result::kFailed},
+      {kLength4, kStartCodes, 8, 5, Result::kFailed},
+      {kLength4, kLength4, 7, 5, Result::kParamErr},
+      {kLength4, kLength4, 8, 4, Result::kParamErr},
+      {kLength4, kLength4, 257, 5, Result::kParamErr},
+      {kRaw, kLength4, 8, 0, Result::kParamErr},
       {kRaw, kLength4, 200, 5, Result::kParamErr},  // Too long once its zeros are escaped.
   };
   Bytes record;
@@ -62,7 +66,8 @@ TEST(AvcConfig, ParserUnescapesAndRefusesWhatIsMalformed) {
   EXPECT_TRUE(std::ranges::equal(config.pps.Bytes(), Bytes{0x68, 0xCE}));
 
   for (size_t size = 0; size < kRecord.size(); ++size) {
-    EXPECT_EQ(ParseAvcC(Bytes(kRecord.begin(), kRecord.begin() + size), config), Result::kUnsupported);
+    EXPECT_EQ(ParseAvcC(Bytes(kRecord.begin(), kRecord.begin() + size), config),
+              Result::kUnsupported);
   }
   // Two SPS, a long SPS, no PPS, a PPS count with high bits, a long PPS.
   for (const auto& [at, value] : {std::pair{5, 0xE2}, {6, 1}, {16, 0}, {16, 0xE1}, {17, 1}}) {
@@ -87,8 +92,9 @@ TEST_F(DescriptionExtension, IsReplacedOnlyWhenItDiffers) {
 
   ASSERT_EQ(replace({1, 3}), Result::kOk);
   lumivex::Owned<lumivex::HandleRecord> first;
-  ASSERT_EQ(Lumivex::HubImageDescExtensionRead(description.get(), lumivex::Out(first), kAvcCExtension, 1),
-            lumivex::Status::kOk);
+  ASSERT_EQ(
+      Lumivex::HubImageDescExtensionRead(description.get(), lumivex::Out(first), kAvcCExtension, 1),
+      lumivex::Status::kOk);
   EXPECT_THAT(Bytes(first->bytes, first->bytes + 2), ElementsAre(1, 3));
 }
 

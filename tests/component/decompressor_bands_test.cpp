@@ -70,11 +70,12 @@ TEST_F(Bands, PreflightTellsWhatWillBeDrawn) {
 }
 
 TEST_F(Bands, EveryFramingIsDecoded) {
-  for (const auto& [codec_type, framing] :
-       {std::pair{kCodecTypeAvc1, NalFraming::kLength2}, {kCodecTypeH264, NalFraming::kStartCodes}}) {
+  for (const auto& [codec_type, framing] : {std::pair{kCodecTypeAvc1, NalFraming::kLength2},
+                                            {kCodecTypeH264, NalFraming::kStartCodes}}) {
     Player player;
-    ASSERT_EQ(player.Open(NewAvcDescription(codec_type, 32, 16, FlatAvcC({}, NalFraming::kLength2))),
-              kOk);
+    ASSERT_EQ(
+        player.Open(NewAvcDescription(codec_type, 32, 16, FlatAvcC({}, NalFraming::kLength2))),
+        kOk);
     EXPECT_THAT(player.Play(FlatSample({'I', 0, 0, {1, 2}}, framing)), ElementsAre(1, 2));
   }
   Bytes three_byte_lengths = FlatAvcC({});
@@ -167,24 +168,28 @@ TEST_F(Bands, ConferencingClientHearsOfRefreshedAndSkippedSlices) {
   Owned<FrameOptions> options;
   ASSERT_EQ(Lumivex::HubFrameOptionsNew(player_.instance(), Out(options)), kOk);
   const uint32_t usage = 1;
-  ASSERT_EQ(Lumivex::HubFrameOptionsSetProperty(options.get(), FourCC("h264"), FourCC("usag"), 4, &usage),
-            kOk);
+  ASSERT_EQ(
+      Lumivex::HubFrameOptionsSetProperty(options.get(), FourCC("h264"), FourCC("usag"), 4, &usage),
+      kOk);
   player_.request().frameOptions = options.get();
   const auto reported = [&](Code id) {
     std::vector<uint16_t> slices(8);
     uint32_t used = 0;
     EXPECT_EQ(Lumivex::HubFrameOptionsGetProperty(options.get(), FourCC("h264"), id, 16,
-                                                  slices.data(), &used), kOk);
+                                                  slices.data(), &used),
+              kOk);
     slices.resize(used / 2);
     return slices;
   };
 
   testing::internal::CaptureStdout();
   player_.Play(FlatSample({'I', 0, 0, std::vector<std::optional<uint8_t>>(12, 90)}));
-  EXPECT_THAT(testing::internal::GetCapturedStdout(),
- testing::AllOf(testing::HasSubstr("{JVTDecoBeginBand} SetReport*: 12\n"), testing::HasSubstr(
-            "{JVTDecoDecodeBand} InstanceDeco__Get_nRefreshedSlices(decPtr) (12) > "
-            "kMaxNumSlicesForPalaver ( 8) Reset back to max\n")));
+  EXPECT_THAT(
+      testing::internal::GetCapturedStdout(),
+      testing::AllOf(testing::HasSubstr("{JVTDecoBeginBand} SetReport*: 12\n"),
+                     testing::HasSubstr(
+                         "{JVTDecoDecodeBand} InstanceDeco__Get_nRefreshedSlices(decPtr) (12) > "
+                         "kMaxNumSlicesForPalaver ( 8) Reset back to max\n")));
   EXPECT_THAT(reported(FourCC("fmbs")), ElementsAre(0, 1, 2, 3, 4, 5, 6, 7));
 
   player_.Play(FlatSample({'P', 1, 2, {kSkip, 5, kSkip, 5}}));
@@ -210,7 +215,8 @@ TEST_F(Bands, GammaMapsLuma) {
     Player player;
     ASSERT_EQ(player.Open(Describe({.widthInMbs = 4, .fullRange = c.fullRange})), kOk);
     bool corrects = false;
-    ASSERT_EQ(Send(player.instance(), request::kGammaRatio(c.source, c.destination, &corrects)), kOk);
+    ASSERT_EQ(Send(player.instance(), request::kGammaRatio(c.source, c.destination, &corrects)),
+              kOk);
     EXPECT_TRUE(corrects);
     player.request().flags = DecompressionRequest::kNewGamma;
     EXPECT_EQ(player.Play(FlatSample({'I', 0, 0, {1, 38, 128, 255}})), c.luma);
@@ -220,7 +226,8 @@ TEST_F(Bands, GammaMapsLuma) {
     auto description = Describe({});
     const ColorParameters color = {kColorParametersId, 1, transfer, 1};
     ASSERT_EQ(Lumivex::HubImageDescPropertySet(description.get(), kImageDescriptionClass,
-                                               kColorParametersId, sizeof color, &color), kOk);
+                                               kColorParametersId, sizeof color, &color),
+              kOk);
     Player player;
     ASSERT_EQ(player.Open(std::move(description)), kOk);
     Fixed gamma = 0;

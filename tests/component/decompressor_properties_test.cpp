@@ -96,9 +96,10 @@ TEST_F(DecompressorProperties, FrameOptionsCheckTheirValues) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(set(FourCC("fmbs"), 18, list.data()), Status::kBadValueSize);
   EXPECT_EQ(get(10), Status::kBadValueSize);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "{JVTDecoExtendedFrameOptionsSetProperty} BadValueSizeErr: size(16) < inPropValueSize(18)\n"
-            "{JVTDecoExtendedFrameOptionsGetProperty} BadValueSizeErr: size(16) > inPropValueSize(10)\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStdout(),
+      "{JVTDecoExtendedFrameOptionsSetProperty} BadValueSizeErr: size(16) < inPropValueSize(18)\n"
+      "{JVTDecoExtendedFrameOptionsGetProperty} BadValueSizeErr: size(16) > inPropValueSize(10)\n");
   list.fill(9);
   ASSERT_EQ(get(16), kOk);
   EXPECT_THAT(list, ElementsAre(2, 0, 7, 9, 9, 9, 9, 9, 9));

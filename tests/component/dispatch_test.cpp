@@ -37,9 +37,11 @@ class Dispatch : public PlugInTest {
 
 TEST_F(Dispatch, DecompressorTable) {
   ExpectTable(kDecompressorType,
-              {-12, -11, -6, -4, -3,    -2,    -1,    0,     8,     16,    40,    41,   61,
+              {-12, -11, -6, -4, -3, -2,    -1,    0,     8,     16,    40,    41,    61,
                62,  63,  64, 65, 66, 0x200, 0x201, 0x202, 0x203, 0x204, 0x205, 0x206, 0x20F},
-              [](int selector) { return Contains({-10, -9, -8, -7, -5}, selector); });
+              [](int selector) {
+                return Contains({-10, -9, -8, -7, -5}, selector);
+              });
 }
 
 TEST_F(Dispatch, NullWhereAnAddressIsNeededIsRefused) {

@@ -31,12 +31,20 @@ class Bits {
 EscapedUnit FlatSlice(const FlatPicture& picture, int mb) {
   const bool idr = picture.type == 'I', b = picture.type == 'B';
   Bits bits;
-  bits.U(8, idr ? 0x65 : b ? 0x01 : 0x41).Ue(mb).Ue(idr ? 2 : b ? 6 : 0).Ue(0).U(4, picture.frameNum);
+  bits.U(8, idr ? 0x65
+            : b ? 0x01
+                : 0x41)
+      .Ue(mb)
+      .Ue(idr ? 2
+          : b ? 6
+              : 0)
+      .Ue(0)
+      .U(4, picture.frameNum);
   if (idr) bits.Ue(0);
   bits.U(4, picture.poc);
-  if (b) bits.U(1, 1);                // Spatial direct prediction.
-  bits.U(idr ? 2 : 3, 0);             // No list overrides, reordering or marking commands.
-  bits.Ue(0).Ue(1);                   // slice_qp_delta; no deblocking.
+  if (b) bits.U(1, 1);     // Spatial direct prediction.
+  bits.U(idr ? 2 : 3, 0);  // No list overrides, reordering or marking commands.
+  bits.Ue(0).Ue(1);        // slice_qp_delta; no deblocking.
   const auto luma = picture.luma[mb];
   if (!idr) bits.Ue(luma ? 0 : 1);  // mb_skip_run
   if (luma) {
@@ -53,11 +61,11 @@ EscapedUnit FlatSlice(const FlatPicture& picture, int mb) {
 
 Bytes FlatSps(const FlatFormat& format) {
   Bits bits;
-  bits.U(8, 0x67).U(8, 77).U(8, 0).U(8, 30).Ue(0);        // Main profile, level 3.
-  bits.Ue(0).Ue(0).Ue(0).Ue(2).U(1, 0);                   // Counts of four bits; two references.
-  bits.Ue(format.widthInMbs - 1).Ue(0).U(2, 3);           // Frames only.
+  bits.U(8, 0x67).U(8, 77).U(8, 0).U(8, 30).Ue(0);  // Main profile, level 3.
+  bits.Ue(0).Ue(0).Ue(0).Ue(2).U(1, 0);             // Counts of four bits; two references.
+  bits.Ue(format.widthInMbs - 1).Ue(0).U(2, 3);     // Frames only.
   bits.U(1, 1).Ue(format.cropLeft).Ue(0).Ue(0).Ue(format.cropBottom);
-  bits.U(1, 1).U(1, 1).U(8, 14).U(1, 0);                  // VUI: aspect_ratio_idc 14.
+  bits.U(1, 1).U(1, 1).U(8, 14).U(1, 0);  // VUI: aspect_ratio_idc 14.
   bits.U(1, 1).U(3, 2).U(1, format.fullRange).U(1, format.describesColour);  // video_format 2.
   if (format.describesColour) bits.U(8, 6).U(8, 6).U(8, 5);
   return bits.U(6, 0).Finish();

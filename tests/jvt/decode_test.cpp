@@ -40,14 +40,17 @@ TEST_P(RefusedStream, IsRefusedInOneLine) {
   JVT_REQUIRE_STREAM(GetParam());
   ExpectFailure(RunJvt({"decode", StreamPath(GetParam()), "/dev/null"}), "does not support");
 }
-INSTANTIATE_TEST_SUITE_P(, RefusedStream, testing::ValuesIn(StreamsIn({"refused"})), StreamTestName);
+INSTANTIATE_TEST_SUITE_P(, RefusedStream, testing::ValuesIn(StreamsIn({"refused"})),
+                         StreamTestName);
 
 class Decode : public testing::Test {
  protected:
   ProgramRun Run(const std::string& stream, const char* output = "out.yuv") const {
     return RunJvt({"decode", scratch_.Write("in.264", stream), scratch_ / output});
   }
-  std::string Output(const char* name = "out.yuv") const { return TextOf(ReadFile(scratch_ / name)); }
+  std::string Output(const char* name = "out.yuv") const {
+    return TextOf(ReadFile(scratch_ / name));
+  }
   std::string PicturesOf(const std::string& stream) const {
     EXPECT_EQ(Run(stream).status, 0);
     return Output();
@@ -93,7 +96,8 @@ TEST_F(Decode, DiagnosticsNeedVerbose) {
   const std::string sps_with_id_63("\0\0\1\x67\x42\0\x1E\x02\x07", 9);
   const auto input = scratch_.Write("in.264", small_ + sps_with_id_63);
   EXPECT_TRUE(RunJvt({"decode", input, "/dev/null"}).SaidOneLine());
-  EXPECT_THAT(RunJvt({"decode", "--verbose", input, "/dev/null"}).text, HasSubstr("PullParamSetSPS"));
+  EXPECT_THAT(RunJvt({"decode", "--verbose", input, "/dev/null"}).text,
+              HasSubstr("PullParamSetSPS"));
 }
 
 TEST_F(Decode, PictureSizeMayChangeInBareOutputOnly) {

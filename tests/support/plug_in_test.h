@@ -35,8 +35,8 @@ class PlugInTest : public testing::Test {
 
   static lumivex::Owned<lumivex::ComponentInstance> OpenCodec(lumivex::Code component_type) {
     lumivex::Owned<lumivex::ComponentInstance> instance;
-    EXPECT_EQ(lumivex::Lumivex::ComponentOpenDefaultInstance(component_type, lumivex::kCodecTypeAvc1,
-                                                             lumivex::Out(instance)),
+    EXPECT_EQ(lumivex::Lumivex::ComponentOpenDefaultInstance(
+                  component_type, lumivex::kCodecTypeAvc1, lumivex::Out(instance)),
               lumivex::Status::kOk);
     return instance;
   }

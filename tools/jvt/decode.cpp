@@ -141,8 +141,9 @@ void Decode(const DecodeOptions& options) {
   input.peek();
   if (input.bad()) throw SystemFailure("read", options.input);
   RequireDistinctFiles(options.input, options.output);
-  const uintmax_t input_size =
-      std::filesystem::is_regular_file(options.input) ? std::filesystem::file_size(options.input) : 0;
+  const uintmax_t input_size = std::filesystem::is_regular_file(options.input)
+                                   ? std::filesystem::file_size(options.input)
+                                   : 0;
 
   PictureWriter writer(options.output);
   StreamDecoder decoder(writer);

@@ -93,7 +93,7 @@ enum class FrameType : uint8_t { kUnknown = 0, kKey = 1, kDifference = 2, kDropp
 struct BandOutcome {
   bool decoded;  // The sample has been through the decoder.
   bool damaged;  // Slices of it were refused, or macroblocks concealed.
-  bool drawn;  // The last draw band wrote a picture.
+  bool drawn;    // The last draw band wrote a picture.
 };
 
 // One frame on its way from begin band to end band.

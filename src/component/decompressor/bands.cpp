@@ -125,7 +125,8 @@ void ReportSlices(const DecoGlob& glob, lumivex::FrameOptions* options, Code id,
 Result Decode(DecoGlob& glob, Band& band, BandState& state) {
   JVT_TRY(LoadDecoderData(band, state.dataSize, glob.data));
   const DecodeDamage before = DamageSoFar(*glob.decPtr);
-  JVT_TRY(JVTLibDecoPushSample(*glob.decPtr, state.frameId, glob.bitstreamFormat, glob.data.sample));
+  JVT_TRY(
+      JVTLibDecoPushSample(*glob.decPtr, state.frameId, glob.bitstreamFormat, glob.data.sample));
   const DecodeDamage after = DamageSoFar(*glob.decPtr);
   state.decoded = band.outcome.decoded = true;
   band.outcome.damaged =

@@ -16,45 +16,43 @@ int32_t JVTDecoCanDo(ComponentRecord* storage, int16_t selector) {
 }
 
 constexpr auto kNegative = Entries<-12, -1>(  //
-    Action::kNotImplemented,
-    {
-        Handles<kGetProperty, JVTDecoGetComponentProperty>(),
-        Handles<kGetPropertyInfo, JVTDecoGetComponentPropertyInfo>(),
-        Handles<kTarget, JVTComponentTarget>(),
-        Handles<kVersion, JVTComponentVersion>(),
-        Handles<kCanDo, JVTDecoCanDo>(),
-        Handles<kClose, JVTDecoClose>(),
-        Handles<kOpen, JVTDecoOpen>(),
-    });
+    Action::kNotImplemented, {
+                                 Handles<kGetProperty, JVTDecoGetComponentProperty>(),
+                                 Handles<kGetPropertyInfo, JVTDecoGetComponentPropertyInfo>(),
+                                 Handles<kTarget, JVTComponentTarget>(),
+                                 Handles<kVersion, JVTComponentVersion>(),
+                                 Handles<kCanDo, JVTDecoCanDo>(),
+                                 Handles<kClose, JVTDecoClose>(),
+                                 Handles<kOpen, JVTDecoOpen>(),
+                             });
 
-constexpr auto kCodecRange = Entries<0, 66>(
-    Action::kDelegate,
-    {
-        Handles<kGetCodecInfo, JVTDecoGetCodecInfo>(),
-        Handles<kCompressedSize, JVTDecoCompressedSize>(),
-        Handles<kIsSameDescription, JVTDecoIsSameDescription>(),
-        Handles<kGammaRatio, JVTDecoGammaRatio>(),
-        Handles<kSourceGamma, JVTDecoSourceGamma>(),
-        Handles<kCreateFrameOptions, CreateFrameOptions>(),
-        Handles<kDisposeFrameOptions, JVTDisposeFrameOptions>(),
-        Handles<kCopyFrameOptions, JVTCopyFrameOptions>(),
-        Handles<kGetFrameOptionInfo, JVTDecoExtendedFrameOptionsGetPropertyInfo>(),
-        Handles<kGetFrameOption, JVTDecoExtendedFrameOptionsGetProperty>(),
-        Handles<kSetFrameOption, JVTDecoExtendedFrameOptionsSetProperty>(),
-    });
+constexpr auto kCodecRange =
+    Entries<0, 66>(Action::kDelegate,
+                   {
+                       Handles<kGetCodecInfo, JVTDecoGetCodecInfo>(),
+                       Handles<kCompressedSize, JVTDecoCompressedSize>(),
+                       Handles<kIsSameDescription, JVTDecoIsSameDescription>(),
+                       Handles<kGammaRatio, JVTDecoGammaRatio>(),
+                       Handles<kSourceGamma, JVTDecoSourceGamma>(),
+                       Handles<kCreateFrameOptions, CreateFrameOptions>(),
+                       Handles<kDisposeFrameOptions, JVTDisposeFrameOptions>(),
+                       Handles<kCopyFrameOptions, JVTCopyFrameOptions>(),
+                       Handles<kGetFrameOptionInfo, JVTDecoExtendedFrameOptionsGetPropertyInfo>(),
+                       Handles<kGetFrameOption, JVTDecoExtendedFrameOptionsGetProperty>(),
+                       Handles<kSetFrameOption, JVTDecoExtendedFrameOptionsSetProperty>(),
+                   });
 
 constexpr auto kBandRange = Entries<0x200, 0x20F>(  //
-    Action::kDelegate,
-    {
-        Handles<kPreflight, JVTDecoPreflight>(),
-        Handles<kInitialize, JVTDecoInitialize>(),
-        Handles<kBeginBand, JVTDecoBeginBand>(),
-        Handles<kDrawBand, JVTDecoDrawBand>(),
-        Handles<kEndBand, JVTDecoEndBand>(),
-        {kBandsWillStart.kSelector, {Action::kSucceed}},
-        {kBandsWillStop.kSelector, {Action::kSucceed}},
-        Handles<kDecodeBand, JVTDecoDecodeBand>(),
-    });
+    Action::kDelegate, {
+                           Handles<kPreflight, JVTDecoPreflight>(),
+                           Handles<kInitialize, JVTDecoInitialize>(),
+                           Handles<kBeginBand, JVTDecoBeginBand>(),
+                           Handles<kDrawBand, JVTDecoDrawBand>(),
+                           Handles<kEndBand, JVTDecoEndBand>(),
+                           {kBandsWillStart.kSelector, {Action::kSucceed}},
+                           {kBandsWillStop.kSelector, {Action::kSucceed}},
+                           Handles<kDecodeBand, JVTDecoDecodeBand>(),
+                       });
 
 constexpr std::span<const DispatchEntry> kRanges[] = {kCodecRange, {}, kBandRange};
 constexpr DispatchTable kTable = {kNegative, kRanges};
