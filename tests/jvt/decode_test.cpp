@@ -75,6 +75,12 @@ TEST_F(Decode, FilesThatCannotServeFailInOneLine) {
   ExpectFailure(Run(small_, "absent/out.yuv"), "cannot create");
 }
 
+TEST_F(Decode, FullDiskIsNoticedWithLargePicturesToo) {
+  JVT_REQUIRE_STREAM("field/pattern-720p-weighted");
+  ExpectFailure(RunJvt({"decode", StreamPath("field/pattern-720p-weighted"), "/dev/full"}),
+                "No space left");
+}
+
 TEST_F(Decode, UsageErrorsGiveStatusTwo) {
   EXPECT_EQ(RunJvt({}).status, 2);
   EXPECT_EQ(RunJvt({"decode", StreamPath(kSmall)}).status, 2);

@@ -3,6 +3,12 @@
 #include <utility>
 
 namespace jvt::tool {
+namespace {
+
+// Up to CIF a picture is unpacked in about the time that it takes to wake the thread.
+constexpr size_t kSmallPictureBytes = size_t{352} * 288 * 2;
+
+}  // namespace
 
 PictureWriter::PictureWriter(std::string path)
     : file_(std::move(path)), thread_(&PictureWriter::WriteSubmitted, this) {}
@@ -21,7 +27,12 @@ uint8_t* PictureWriter::Acquire(size_t size) {
 void PictureWriter::Submit(const PackedPicture& picture) {
   {
     const std::lock_guard lock(mutex_);
-    slots_[submitted_++ % slots_.size()].picture = picture;
+    Slot& slot = slots_[submitted_ % slots_.size()];
+    if (slot.buffer.size() <= kSmallPictureBytes && written_ == submitted_ && !failure_) {
+      return file_.Write(picture);
+    }
+    slot.picture = picture;
+    ++submitted_;
   }
   changed_.notify_one();
 }

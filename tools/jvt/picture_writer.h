@@ -1,4 +1,4 @@
-// Unpacks and writes pictures on a thread of its own, while the next ones are decoded.
+// Unpacks and writes pictures; large ones on a thread of its own, while the next ones are decoded.
 #pragma once
 
 #include <array>
@@ -15,7 +15,7 @@
 
 namespace jvt::tool {
 
-// Acquire and Finish throw what the file has thrown.
+// Acquire, Submit and Finish throw what the file has thrown.
 class PictureWriter {
  public:
   explicit PictureWriter(std::string path);

@@ -32,7 +32,8 @@ void UnpackRowPair(const uint8_t* upper, const uint8_t* lower, int width, uint8_
   for (; x < width; ++x) {
     luma[x] = upper[2 * x + 1];
     luma[width + x] = lower[2 * x + 1];
-    (x % 2 == 0 ? cb : cr)[x / 2] = upper[2 * x];
+    uint8_t* chroma = x % 2 == 0 ? cb : cr;
+    chroma[x / 2] = upper[2 * x];
   }
 }
 
