@@ -58,12 +58,12 @@ class BitReader {
   // ue(v) (H.264 9.1). 32 zeros in a row fail the reader and give kInvalidUe.
   uint32_t ReadUe() {
     const uint64_t window = Window64();
-    const int zeros = std::countl_zero(window | 1);
-    if (zeros <= kMaxZerosInWindow) [[likely]] {
+    const int zeros = CountLeadingZeros(static_cast<uint32_t>(window >> 32));
+    if (zeros >= 0 && zeros <= kMaxZerosInWindow) [[likely]] {
       SkipBits(2 * zeros + 1);
       return static_cast<uint32_t>(window >> (63 - 2 * zeros)) - 1;
     }
-    if (zeros >= 32) {
+    if (zeros < 0) {
       Fail();
       return kInvalidUe;
     }

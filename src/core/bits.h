@@ -14,7 +14,7 @@ constexpr int CountLeadingZeros(uint32_t x) { return x != 0 ? std::countl_zero(x
 
 constexpr uint32_t ByteSwap32(uint32_t x) { return __builtin_bswap32(x); }
 
-// The loads and the store take any alignment.
+// The loads take any alignment.
 inline uint32_t LoadBigEndian32(const uint8_t* bytes) {
   uint32_t word;
   std::memcpy(&word, bytes, sizeof word);
@@ -25,11 +25,6 @@ inline uint64_t LoadBigEndian64(const uint8_t* bytes) {
   uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
   return __builtin_bswap64(word);
-}
-
-inline void StoreBigEndian32(uint32_t word, uint8_t* bytes) {
-  word = ByteSwap32(word);
-  std::memcpy(bytes, &word, sizeof word);
 }
 
 }  // namespace jvt

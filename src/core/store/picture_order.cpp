@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 
 namespace jvt {
 namespace {
@@ -45,8 +44,9 @@ Count ExpectedPoc(Count abs_frame_num, const SeqParamSet& sps) {
   const Count cycle = sps.num_ref_frames_in_pic_order_cnt_cycle;
   if (cycle == 0 || abs_frame_num == 0) return 0;
   const auto sum_of_offsets = [&](Count count) {
-    const int* offsets = sps.offset_for_ref_frame.data();
-    return std::accumulate(offsets, offsets + count, Count{0});
+    Count sum = 0;
+    for (Count i = 0; i < count; ++i) sum += sps.offset_for_ref_frame[i];
+    return sum;
   };
   const Count index = abs_frame_num - 1;
   return index / cycle * sum_of_offsets(cycle) + sum_of_offsets(index % cycle + 1);
