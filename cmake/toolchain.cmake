@@ -26,7 +26,8 @@ if(JVT_SANITIZERS)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()
 if(JVT_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Tracing comparisons finds magic numbers, which bit-packed data lacks, at thrice the run time.
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp)
 endif()
 
 find_program(JVT_CCACHE ccache)

@@ -1,12 +1,14 @@
 // Drives the decoder library as a host would: open, then peek, push and copy out, sample by sample.
 //
-// The input is an Annex B stream, so that any stream is a seed. Its length picks the settings,
-// which leaves every byte to the stream.
+// The input is an Annex B stream, so that any stream is a seed. Its last bytes also pick the
+// settings, which thus survive most mutations.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "common/annex_b.h"
@@ -19,7 +21,7 @@ namespace {
 
 // A few bytes can ask for gigabytes of pictures and minutes of concealment; neither is a fault.
 constexpr int kMaxPictureMbs = 400;
-constexpr int kMacroblockBudget = 4000;
+constexpr int kMacroblockBudget = 1200;
 
 struct Settings {
   explicit Settings(size_t entropy) {
@@ -141,7 +143,9 @@ void Decode(std::span<const uint8_t> stream, const Settings& settings) {
 }  // namespace jvt
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Spread, so that neighbouring lengths differ in every setting.
-  jvt::Decode({data, size}, jvt::Settings(size * 0x9E3779B97F4A7C15 >> 16));
+  uint32_t entropy = 0;
+  if (size < sizeof(entropy)) return 0;
+  std::memcpy(&entropy, data + size - sizeof(entropy), sizeof(entropy));
+  jvt::Decode({data, size}, jvt::Settings(entropy));
   return 0;
 }
