@@ -14,6 +14,9 @@ constexpr int CountLeadingZeros(uint32_t x) { return x != 0 ? std::countl_zero(x
 
 constexpr uint32_t ByteSwap32(uint32_t x) { return __builtin_bswap32(x); }
 
+// The index of the highest set bit of a word that is not 0: one bit scan, with no test for 0.
+constexpr int HighestBit(uint64_t x) { return 63 ^ __builtin_clzll(x); }
+
 // The loads take any alignment.
 inline uint32_t LoadBigEndian32(const uint8_t* bytes) {
   uint32_t word;

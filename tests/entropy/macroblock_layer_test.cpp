@@ -2,7 +2,9 @@
 // rules, agree with the standard is shown by the decoder's stream tests.
 #include <gmock/gmock.h>
 
+#include "core/entropy/cabac_selection.h"
 #include "decoder/entropy/macroblock_parser.h"
+#include "encoder/entropy/cabac_bin_writer.h"
 #include "encoder/entropy/macroblock_writer.h"
 #include "encoder/entropy/residual_writer.h"
 #include "entropy/bit_strings.h"
@@ -260,6 +262,36 @@ TEST(MacroblockLayer, DataThatEndsWithinAMacroblockFails) {
   };
   EXPECT_EQ(parse_pcm(384), Result::kOk);
   EXPECT_EQ(parse_pcm(383), Result::kBadData);
+}
+
+TEST(MacroblockLayer, CabacValuesAreBoundedTo16Bits) {
+  for (const int magnitude : {32767, 32768, 70000}) {
+    const std::string digits = WrittenDigits([&](BitWriter& writer) {
+      CabacEncoder encoder;
+      writer.WriteBits(0b101, 3);
+      CabacStartEncoder(encoder, writer);
+      CabacInitContexts(encoder.contexts, kP, 1, kSliceQp);
+      // No writer takes such a value, so a P_L0_16x16 macroblock is spelt out up to its mvd.
+      {
+        CabacBinWriter bins(encoder);
+        bins.Write(false, context::kSkipP);
+        for (int bin = 0; bin < 3; ++bin) bins.Write(false, context::kMbTypeP + bin);
+        bins.Write(true, context::kMvd);
+        for (int bin = 1; bin < kMvdPrefixLimit; ++bin) bins.Write(true, MvdTailContext(0, bin));
+        bins.WriteExpGolombBypass(magnitude - kMvdPrefixLimit, kMvdSuffixOrder);
+        bins.WriteSign(1);
+        bins.Write(false, context::kMvd + context::kMvdStride);
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+          bins.Write(false, context::kLumaPattern + quadrant);
+        }
+        bins.Write(false, context::kChromaPattern);
+      }
+      CabacWriteEndOfSlice(encoder, true);
+      CabacFlush(encoder);
+    });
+    EXPECT_EQ(SliceParser({kP, true}, RbspOf(digits)).Parse(),
+              magnitude <= INT16_MAX ? Result::kOk : Result::kBadData);
+  }
 }
 
 // Long runs of equal bits reach the bounds of the unary and the Exp-Golomb binarisations.

@@ -1,12 +1,15 @@
 // The CABAC arithmetic decoder (H.264 9.3.1.2 and 9.3.3.2).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "core/bit_reader.h"
+#include "core/bits.h"
 #include "core/entropy/cabac_contexts.h"
 
 namespace jvt {
@@ -69,30 +72,43 @@ inline bool CabacDataRanOut(const CabacDecoder& decoder) {
 }
 
 [[gnu::always_inline]] inline void CabacRenormalise(CabacEngine& engine) {
-  const int shift = __builtin_clzll(engine.range) - 1;
+  constexpr int kTopBit = CabacEngine::kScale + kCabacRangeBits - 1;
+  const int shift = kTopBit - HighestBit(engine.range);
   engine.range <<= shift;
   CabacShiftIn(engine, shift);
 }
 
-// Which symbol comes next is what the code could not predict, so no branch depends on it.
+// rangeTabLPS by CabacContext::state, scaled like the engine's range. Each bin waits for the range
+// that the bin before it leaves, so every step taken off that path counts.
+inline constexpr auto kScaledRangeLps = [] {
+  std::array<std::array<uint64_t, 4>, kCabacStateRows.size()> table{};
+  for (size_t state = 0; state < table.size(); ++state) {
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      table[state][quarter] = uint64_t{kCabacStateRows[state].rangeLps[quarter]}
+                              << CabacEngine::kScale;
+    }
+  }
+  return table;
+}();
+
+// Which symbol comes next is what the code could not predict, so it only selects between values.
 [[gnu::always_inline]] inline int CabacDecodeDecision(CabacEngine& engine, CabacContext& context) {
-  const unsigned state = context.state;
-  const CabacStateRow& row = kCabacStateRows[state];
+  const size_t state = context.state;
   const size_t quarter = (engine.range >> (CabacEngine::kScale + 6)) - 4;
-  const uint64_t range_lps = uint64_t{row.rangeLps[quarter]} << CabacEngine::kScale;
+  const uint64_t range_lps = kScaledRangeLps[state][quarter];
   const uint64_t range_mps = engine.range - range_lps;
-  // The marker keeps the two from being equal.
-  const uint64_t is_lps = (range_mps - engine.offset) >> 63;
-  const uint64_t lps_mask = 0 - is_lps;
-  engine.offset -= range_mps & lps_mask;
-  engine.range = range_mps ^ ((range_mps ^ range_lps) & lps_mask);
-  context = row.next[is_lps];
+  const uint64_t beyond_mps = engine.offset - range_mps;  // Wraps for the most probable symbol.
+  const uint64_t is_lps = ~beyond_mps >> 63;
+  engine.range = engine.offset >= range_mps ? range_lps : range_mps;
+  engine.offset = std::min(engine.offset, beyond_mps);
+  context = kCabacStateRows[state].next[is_lps];
   CabacRenormalise(engine);
   return static_cast<int>((state ^ is_lps) & 1);
 }
 
 [[gnu::always_inline]] inline int CabacDecodeBypass(CabacEngine& engine) {
   CabacShiftIn(engine, 1);
+  // The marker keeps the two from being equal.
   const uint64_t bin = (engine.range - engine.offset) >> 63;
   engine.offset -= engine.range & (0 - bin);
   return static_cast<int>(bin);

@@ -60,7 +60,7 @@ class CodeWindow {
 }
 
 // The levels of a block, highest frequency first. The window stands at the token, and is left with
-// enough valid bits for total_zeros and all the runs: they take 42 at most, and 23 when there are
+// enough valid bits for total_zeros and all the runs: they never take 50, and not 30 when there are
 // only trailing ones.
 [[gnu::always_inline]] inline void ReadLevels(CodeWindow& window, CoeffToken token, int* levels) {
   // All three signs are taken without a branch; the other levels overwrite the false ones.

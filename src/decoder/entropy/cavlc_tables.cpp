@@ -30,9 +30,9 @@ template <size_t kTables, size_t kValues>
 consteval void AddZeroCounts(const VlcCode (&codes)[kTables][kValues],
                              CavlcTableSet::ZeroCounts* tables) {
   for (size_t table = 0; table < kTables; ++table) {
-    for (uint8_t value = 0; value < kValues; ++value) {
+    for (size_t value = 0; value < kValues; ++value) {
       const VlcCode code = codes[table][value];
-      if (code.length > 0) tables[table].Add(code, {code.length, value});
+      if (code.length > 0) tables[table].Add(code, {code.length, static_cast<uint8_t>(value)});
     }
   }
 }

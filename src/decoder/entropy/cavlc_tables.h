@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/bits.h"
 #include "core/entropy/cavlc_codes.h"
 
 namespace jvt {
@@ -34,7 +35,7 @@ class VlcTable {
       for (int zeros = code.length; zeros <= kMaxZeros; ++zeros) Fill(zeros, 0, kTails, entry);
       return;
     }
-    const int tail_bits = 31 - __builtin_clz(code.bits);
+    const int tail_bits = HighestBit(code.bits);
     const int zeros = code.length - 1 - tail_bits;
     Require(zeros < kMaxZeros && tail_bits <= kTailBits);
     const int patterns = 1 << (kTailBits - tail_bits);

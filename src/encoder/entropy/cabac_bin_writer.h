@@ -42,7 +42,7 @@ class CabacBinWriter {
   // The k-th order Exp-Golomb suffix in bypass bins, for values that fit 16 bits.
   [[gnu::always_inline]] void WriteExpGolombBypass(uint32_t value, int k) {
     const uint32_t biased = value + (1u << k);
-    const int suffix_bins = 31 - __builtin_clz(biased);
+    const int suffix_bins = HighestBit(biased);
     const int ones = suffix_bins - k;
     CabacEncodeBypass(interval_, encoder_.output, (2u << ones) - 2, ones + 1);
     CabacEncodeBypass(interval_, encoder_.output, biased - (1u << suffix_bins), suffix_bins);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/bits.h"
 #include "core/entropy/cabac_contexts.h"
 #include "encoder/entropy/bit_writer.h"
 
@@ -72,7 +73,7 @@ inline size_t CabacBitsWritten(const CabacEncoder& encoder) {
 }
 
 [[gnu::always_inline]] inline void CabacRenormalise(CabacInterval& interval, CabacOutput& output) {
-  const int shift = __builtin_clz(interval.range) - (32 - kCabacRangeBits);
+  const int shift = kCabacRangeBits - 1 - HighestBit(interval.range);
   interval.range <<= shift;
   interval.low <<= shift;
   CabacQueueBits(interval, output, shift);

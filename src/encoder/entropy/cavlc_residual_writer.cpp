@@ -1,5 +1,6 @@
 #include <cassert>
 #include <cstdlib>
+#include <type_traits>
 
 #include "encoder/entropy/level_mask.h"
 #include "encoder/entropy/residual_writer.h"
@@ -44,6 +45,7 @@ template <typename Sink>
       prefix = kEscapePrefix;
       suffix_bits = kEscapeBits;
       suffix = code - EscapeLevelCode(suffix_length);
+      assert(suffix < (1 << kEscapeBits) || (std::is_same_v<Sink, EstimatingSink>));
     } else if (suffix_length == 0) {
       prefix = kShortEscapePrefix;
       suffix_bits = kShortEscapeBits;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <span>
 
+#include "core/bits.h"
+
 namespace jvt {
 
 // Bit i tells whether levels[i] is not zero. Takes 4 levels, or 13 to 16.
@@ -20,8 +22,5 @@ namespace jvt {
   if (levels.size() == 4) return four_from(0);
   return four_from(0) | four_from(4) | four_from(8) | four_from(levels.size() - 4);
 }
-
-// Of a mask that is not empty.
-inline int HighestBit(uint32_t mask) { return 31 - __builtin_clz(mask); }
 
 }  // namespace jvt
