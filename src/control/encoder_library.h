@@ -49,7 +49,9 @@ struct SourcePicture {
   bool forceAnchor = false;     // Not to be a B picture.
   int32_t displayDuration = 0;  // Host time units; both come back in the FrameMetaData.
   int32_t displayTime = 0;
-  uint32_t displayIndex = 0;  // 0 for the first picture of a pass, then 1, 2, ...
+  // 0 for the first picture of a pass, then 1, 2, ... In a single pass, a picture that does not
+  // follow on from the last becomes an IDR picture.
+  uint32_t displayIndex = 0;
 };
 
 // What an encode call puts out: no picture or one, in coding order.
@@ -124,7 +126,7 @@ Result JVTLibCompSetFinalPass(InstanceComp& instance);
 Result JVTLibCompGetProgressStatus(const InstanceComp& instance, ProgressStatus& status);
 
 // Begins a pass of the kind that JVTLibCompGetPassKind reports, or begins it again. After a failure
-// the other routines return kFailed until a pass has been begun.
+// no picture is taken until a pass has been begun.
 Result JVTLibCompBeginPass(InstanceComp& instance);
 
 // Decides the next pass, whose kind JVTLibCompGetPassKind then reports. kParamErr if the pass did

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/slice_type.h"
+
 namespace jvt {
 
 enum class FrameTypeCode : uint8_t {
@@ -15,6 +17,11 @@ enum class FrameTypeCode : uint8_t {
 
 constexpr bool IsIntra(FrameTypeCode code) {
   return code == FrameTypeCode::kI || code == FrameTypeCode::kIdr;
+}
+
+constexpr SliceType SliceTypeOf(FrameTypeCode code) {
+  if (IsIntra(code)) return SliceType::kI;
+  return code == FrameTypeCode::kB ? SliceType::kB : SliceType::kP;
 }
 
 }  // namespace jvt

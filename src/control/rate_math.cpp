@@ -31,4 +31,8 @@ int TruncateToInt(double x) {
   return std::isnan(x) ? 0 : static_cast<int>(std::clamp<double>(x, INT_MIN, INT_MAX));
 }
 
+double UsableFrameRate(double frame_rate) {
+  return frame_rate > 0 && std::isfinite(frame_rate) ? frame_rate : 30;
+}
+
 }  // namespace jvt

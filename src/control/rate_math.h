@@ -19,4 +19,7 @@ double ClipAverageQp(double qp);
 // Truncates toward zero; saturates where `x` does not fit, and gives 0 for NaN.
 int TruncateToInt(double x);
 
+// `frame_rate` if it is positive and finite, else 30.
+double UsableFrameRate(double frame_rate);
+
 }  // namespace jvt

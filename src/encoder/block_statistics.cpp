@@ -3,21 +3,6 @@
 namespace jvt {
 namespace {
 
-struct Moments {
-  uint32_t sum = 0;
-  uint32_t squares = 0;
-
-  void Add(Moments other) {
-    sum += other.sum;
-    squares += other.squares;
-  }
-
-  uint32_t Variance(uint32_t count) const {
-    const uint32_t mean = (sum + count / 2) / count;
-    return (squares + count * mean * mean - 2 * mean * sum + count / 2) / count;
-  }
-};
-
 // Of the four blocks in one row of blocks. Whole columns are summed first, side by side.
 std::array<Moments, 4> BlockRowMoments(const uint8_t* samples, int stride) {
   uint16_t sums[kMbSize] = {};

@@ -8,6 +8,24 @@
 
 namespace jvt {
 
+// The sum of a block's samples and of their squares.
+struct Moments {
+  uint32_t sum = 0;
+  uint32_t squares = 0;
+
+  void Add(Moments other) {
+    sum += other.sum;
+    squares += other.squares;
+  }
+
+  uint32_t Mean(uint32_t count) const { return (sum + count / 2) / count; }
+
+  uint32_t Variance(uint32_t count) const {
+    const uint32_t mean = Mean(count);
+    return (squares + count * mean * mean - 2 * mean * sum + count / 2) / count;
+  }
+};
+
 // Each is taken about the block's own rounded mean, and is rounded itself. Both in raster order.
 struct MbActivity {
   std::array<uint32_t, 4> variance8x8;

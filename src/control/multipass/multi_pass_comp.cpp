@@ -18,10 +18,6 @@ constexpr double kErrorNotMeasured = 10000;
 // An underflow milder than this is expected to be gone after one more pass.
 constexpr double kMildUnderflowMs = -100;
 
-double UsableFrameRate(double frame_rate) {
-  return frame_rate > 0 && std::isfinite(frame_rate) ? frame_rate : 30;
-}
-
 bool LevelCarries(const LevelLimits& level, const MPMetaData& frames, double frame_period_ms) {
   // Half a percent of the buffer is left for what the frame sizes do not count.
   CPB cpb(level.maxBr * 1000.0, level.maxCpb * 995.0, false, frame_period_ms);

@@ -65,6 +65,11 @@ class MultiPassComp {
   bool fastPass() const { return fast_pass_; }  // It may keep the fast options.
   ProgressStatus GetProgressStatus() const { return progress_; }
 
+  // Whether this pass leaves the frame as the pass before coded it.
+  bool KeepsFrame(const compParams& params, uint32_t display_index) const {
+    return params.allowSkipEncoding && qp_plan_.GetSkipEncoding(display_index);
+  }
+
   // A pass may be begun again before it is finished.
   void BeginPass();
 
