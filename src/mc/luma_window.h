@@ -42,9 +42,9 @@ inline LumaView WholeSampleBlock(const PictureBuffer& picture, int left, int top
 // picture, in quarter samples, and may lie anywhere.
 class HalfSampleWindow {
  public:
-  static constexpr int kMaxReach = 4;  // Quarter samples each way that one Load is sure to cover.
-
   void Forget() { left_ = kNowhere; }
+
+  // Covers at least two samples each way from the position.
   void Load(const PictureBuffer& picture, int x, int y);
 
   // Whether it holds every block within `reach` of the position.

@@ -17,22 +17,24 @@ class BlockMatcher {
   // Turns to a macroblock, whose context must outlive the calls that follow.
   void Aim(const EncoderMbContext& mb, const Frame& reference, const MvLimits& limits);
 
-  // Gives `group` the vectors at up to eight `offsets` from `centre`, not yet measured. The centre,
-  // which the limits must allow, stands in for each vector that they do not.
-  void PlacePattern(MotionVector centre, std::span<const MotionVector> offsets,
+  // Gives `group` the vectors at the first eight `offsets` from `centre`, not yet measured. No offset
+  // exceeds `reach`. The centre, which the limits must allow, stands in for each vector they forbid.
+  void PlacePattern(MotionVector centre, std::span<const MotionVector> offsets, int reach,
                     SadGroup& group) const;
+  // Likewise its neighbours at a step of 1, 2 or 4 quarter samples.
   void PlaceNeighbours(MotionVector centre, int step, SadGroup& group) const;
 
   // Measures a group of whole-sample vectors.
   void MeasureWhole(SadDetail detail, SadGroup& group);
 
-  // Measures a group that holds neighbours of `centre` at a step of up to one sample.
+  // Measures a group that holds some or all of those neighbours.
   void MeasureNeighbours(MotionVector centre, int step, SadDetail detail, SadGroup& group);
 
   // The prediction of one partition; valid until the next call of any kind.
   LumaView Predict(MotionVector mv, PartitionRect rect);
 
  private:
+  void ReplaceForbidden(MotionVector centre, SadGroup& group) const;
   void Measure(const LumaView* predictions, SadDetail detail, SadGroup& group) const;
 
   const EncoderMbContext* mb_ = nullptr;

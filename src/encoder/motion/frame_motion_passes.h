@@ -12,11 +12,13 @@
 namespace jvt {
 
 // Fills `field` for `frame`. `range` is in whole samples; `lambda_mv` is a MotionLambda.
+// `mv_range_max` is that of compParams, if the vectors are to keep to a level.
 void RunCoarseMotionPass(ThreadPool& pool, int range, const Frame* reference0,
                          const Frame* reference1, uint32_t lambda_mv, const Frame& frame,
-                         MotionField& field);
+                         MotionField& field, int mv_range_max = 0);
 
-// Fills the frame's MbMotionResults, trying the further active references too.
+// Fills the frame's MbMotionResults, trying the further active references too. No vector component
+// exceeds `range`.
 void RunFrameMotionPass(ThreadPool& pool, int range, int qp, const std::array<RefList, 2>& lists,
                         std::array<int, 2> active_sizes, Frame& frame);
 

@@ -16,12 +16,18 @@ struct BestVector {
   uint32_t cost = kNoCost;
 };
 
-// Among equally cheap vectors the one with the smaller of these wins, and then the earlier one.
-constexpr int TieDistance(MotionVector mvd) {
-  return RatedMagnitude(mvd.x) + RatedMagnitude(mvd.y);
+// Of two equally cheap vectors the one nearer to the predictor is better; else `best` stays.
+inline void KeepBetter(BestVector candidate, MotionVector predicted, BestVector& best) {
+  const auto distance = [predicted](MotionVector mv) {
+    return RatedMagnitude(mv.x - predicted.x) + RatedMagnitude(mv.y - predicted.y);
+  };
+  if (candidate.cost < best.cost ||
+      (candidate.cost == best.cost && distance(candidate.mv) < distance(best.mv))) {
+    best = candidate;
+  }
 }
 
-// The best vector of a whole pattern for the partition of `row`.
+// The best vector of a whole pattern for the partition of `row`, by that rule.
 BestVector SearchAroundPredictor(std::span<const SadGroup> groups, int row, const MvRate& rate);
 BestVector SearchAroundPredictorSSE2(std::span<const SadGroup> groups, int row, const MvRate& rate);
 

@@ -56,11 +56,12 @@ class IntegerSearch {
   uint32_t SearchQuadrants(EncoderMbContext& mb, PartitionCosts& costs);
   QuadrantResult ChooseSubType(EncoderMbContext& mb, PartitionShape shape, int quadrant, int first);
   QuadrantResult SearchSubType(EncoderMbContext& mb, PartitionShape shape, int quadrant, int first,
-                               int sub_mb_type);
+                               int sub_mb_type, uint32_t bound);
   PartitionResult SearchPartition(const EncoderMbContext& mb, PartitionShape shape, int index,
                                   PredMode mode);
   uint32_t BiPredictionSad(const EncoderMbContext& mb, PartitionRect rect,
                            const MotionRecord& motion);
+  bool SplitsQuadrants() const { return !options_.noSub8x8 && !options_.sub8x8Later; }
   int SubTypeCount(const EncoderMbContext& mb) const;
 
   SearchSettings settings_;

@@ -17,12 +17,11 @@ void MotionField::Reset() {
 
 std::array<const MotionFieldEntry*, 4> MotionField::GetNeighbourEntries(int mb_addr,
                                                                         int first) const {
-  const int x = mb_addr % width_in_mbs_, above = mb_addr - width_in_mbs_;
-  const auto entry = [&](bool in_picture, int address) {
-    return in_picture && address >= first ? &entries_[address] : nullptr;
+  const auto [a, b, c, d] = NeighbourAddresses(mb_addr, first, width_in_mbs_);
+  const auto entry = [this](int address) {
+    return address == kNoNeighbour ? nullptr : &entries_[address];
   };
-  return {entry(x > 0, mb_addr - 1), entry(true, above), entry(x + 1 < width_in_mbs_, above + 1),
-          entry(x > 0, above - 1)};
+  return {entry(a), entry(b), entry(c), entry(d)};
 }
 
 double MotionField::GetSkippedShare() const {

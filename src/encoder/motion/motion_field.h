@@ -38,6 +38,18 @@ struct MbModeEntry {
   bool IsSkipped() const { return IsSkip(mbClass); }
 };
 
+inline constexpr int kNoNeighbour = -1;
+
+// Left, above, above right, above left; none outside the picture and before address `first`.
+constexpr std::array<int, 4> NeighbourAddresses(int mb_addr, int first, int width_in_mbs) {
+  const int x = mb_addr % width_in_mbs, above = mb_addr - width_in_mbs;
+  const auto if_there = [first](bool in_picture, int address) {
+    return in_picture && address >= first ? address : kNoNeighbour;
+  };
+  return {if_there(x > 0, mb_addr - 1), if_there(true, above),
+          if_there(x + 1 < width_in_mbs, above + 1), if_there(x > 0, above - 1)};
+}
+
 // The coarse pass writes every entry before the picture is coded. A slice job then refines the
 // entries of its own macroblocks, and writes their mode entries.
 class MotionField {
@@ -55,7 +67,7 @@ class MotionField {
   const MbModeEntry& GetModeEntry(int mb_addr) const { return mode_entries_[mb_addr]; }
   void SetModeEntry(int mb_addr, const MbModeEntry& entry) { mode_entries_[mb_addr] = entry; }
 
-  // Left, above, above right, above left; null outside the picture and before address `first`.
+  // The entries at those neighbours' addresses, or null.
   std::array<const MotionFieldEntry*, 4> GetNeighbourEntries(int mb_addr, int first) const;
 
   // The share of the macroblocks that were coded as skipped.

@@ -8,6 +8,7 @@
 #include "encoder/comp_params.h"
 #include "encoder/encoder_mb_context.h"
 #include "encoder/motion/block_matcher.h"
+#include "encoder/motion/direct_quadrant.h"
 #include "encoder/motion/group_scan.h"
 #include "encoder/motion/mv_predictors.h"
 #include "encoder/motion/search_centres.h"
@@ -58,8 +59,7 @@ class MotionSearch {
   std::array<ListSearch, 2> lists_;
   std::array<uint32_t, kLargePartitionRows> bi_cost_{};
   std::array<uint8_t, 4> sub_mb_type_{};
-  std::array<uint32_t, 4> direct_cost_{};
-  std::array<std::array<MotionRecord, 4>, 4> direct_motion_;  // By quadrant and its record.
+  std::array<DirectQuadrant, 4> direct_;
 
   SadGroup group_;
   VisitedSet visited_points_;

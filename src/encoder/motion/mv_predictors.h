@@ -5,6 +5,7 @@
 // All derivation is the decoder's own (core/mv_prediction.h, core/direct_prediction.h).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -19,6 +20,11 @@ using MvPair = std::array<MotionVector, 2>;  // By list.
 using PartitionCosts = std::array<uint32_t, kLumaBlocks>;
 
 inline int ListCount(const MbContext& mb) { return mb.sliceType == SliceType::kB ? 2 : 1; }
+
+// The entries of a list that exist and can be named.
+inline int ActiveRefCount(const MbContext& mb, int list) {
+  return std::min(mb.numRefActive[list], mb.num_ref_idx_active_minus1[list] + 1);
+}
 
 // The final motion of a P_Skip, B_Skip or B_Direct_16x16 candidate, whichever the slice type makes
 // it. Sets predInfo's record count to that of `mb.motion`: direct blocks that move alike are

@@ -6,7 +6,6 @@
 
 #include "encoder/motion/sad_group.h"
 #include "mc/luma_window.h"
-#include "platform/processor.h"
 
 namespace jvt {
 

@@ -12,7 +12,7 @@ namespace jvt {
 using SearchPattern = std::vector<MotionVector>;
 
 // The centre and its first ring lead every pattern that has a ring.
-inline constexpr int kFirstRingPoints = 9;
+inline constexpr size_t kFirstRingPoints = 9;
 
 // Every multiple of `step` within `radius`, ring by ring from the centre outwards.
 SearchPattern BuildSpiralPattern(int radius, int step);

@@ -1,0 +1,64 @@
+// What the coarse and the full frame pass share.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/frame.h"
+#include "encoder/motion/whole_mb_matcher.h"
+#include "platform/thread_pool.h"
+
+namespace jvt {
+
+inline constexpr int kFramePassJobs = 2;
+
+struct PassMacroblock {
+  int first;  // The job's first address. Neighbours before it are in the other job's hands.
+  int address;
+  int x;
+  int y;
+  WholeMbMatcher matcher;
+};
+
+// Calls `analyse(PassMacroblock)` for every macroblock of the frame, in one job for each half. The
+// split is the same for any number of threads, since it shows in the results.
+template <class Analyse>
+void AnalyseHalves(ThreadPool& pool, const Frame& frame, Analyse analyse) {
+  const PictureBuffer& picture = frame.picture;
+  const int width = picture.WidthInMbs(), count = width * picture.HeightInMbs();
+  ThreadPoolRunJobs(pool, kFramePassJobs, [&](int job) {
+    const int first = job * count / kFramePassJobs, end = (job + 1) * count / kFramePassJobs;
+    alignas(16) uint8_t source[kMbLumaSamples];
+    for (int address = first; address < end; ++address) {
+      const int x = address % width, y = address / width;
+      const uint8_t* row = picture.MbLuma(x, y);
+      const int stride = picture.stride;
+      for (int i = 0; i < kMbSize; ++i) std::memcpy(source + i * kMbSize, row + i * stride, kMbSize);
+      analyse(PassMacroblock{first, address, x, y, {source, x, y}});
+    }
+  });
+}
+
+// A guess for `list` in a picture that lies midway between two anchors, from the vector by which the
+// later one refers to the earlier.
+constexpr MotionVector ColocatedCandidate(MotionVector colocated, int list) {
+  const int divisor = list == 0 ? 2 : -2;
+  return WholePart(MakeMv(colocated.x / divisor, colocated.y / divisor));
+}
+
+// The cheapest of the vectors that it is offered; the first among equals.
+struct StartCandidate {
+  void Offer(const WholeMbMatcher& matcher, const Frame& reference, MotionVector other) {
+    if (sad != kNone && other == mv) return;
+    if (const uint32_t other_sad = matcher.CandidateCostUni(reference, other); other_sad < sad) {
+      *this = {other, other_sad};
+    }
+  }
+
+  static constexpr uint32_t kNone = INT32_MAX;  // Can still be doubled.
+
+  MotionVector mv;
+  uint32_t sad = kNone;
+};
+
+}  // namespace jvt
