@@ -17,8 +17,9 @@ class BlockMatcher {
   // Turns to a macroblock, whose context must outlive the calls that follow.
   void Aim(const EncoderMbContext& mb, const Frame& reference, const MvLimits& limits);
 
-  // Gives `group` the vectors at the first eight `offsets` from `centre`, not yet measured. No offset
-  // exceeds `reach`. The centre, which the limits must allow, stands in for each vector they forbid.
+  // Gives `group` the vectors at the first eight `offsets` from `centre`, not yet measured. No
+  // offset exceeds `reach`. The centre, which the limits must allow, stands in for each vector they
+  // forbid.
   void PlacePattern(MotionVector centre, std::span<const MotionVector> offsets, int reach,
                     SadGroup& group) const;
   // Likewise its neighbours at a step of 1, 2 or 4 quarter samples.

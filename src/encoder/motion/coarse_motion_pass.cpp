@@ -5,7 +5,8 @@
 namespace jvt {
 namespace {
 
-// Whether a prediction was tried, and costs at most twice as much as another, which may not have been.
+// Whether a prediction was tried, and costs at most twice as much as another, which may not have
+// been.
 bool HoldsUp(const MotionCost& cost, const MotionCost& other) {
   return cost.total != kNoCost && cost.total <= 2 * other.total;
 }
@@ -49,7 +50,8 @@ struct CoarsePass {
     StartCandidate start;
     start.Offer(mb.matcher, reference, {});
     const auto offer = [&](MotionVector mv) {
-      if (mv != MotionVector{} && settings.limits.Allows(mv)) start.Offer(mb.matcher, reference, mv);
+      if (mv != MotionVector{} && settings.limits.Allows(mv))
+        start.Offer(mb.matcher, reference, mv);
     };
     for (const MotionFieldEntry* neighbour : neighbours) {
       if (neighbour && neighbour->refIdx[list] == 0) offer(neighbour->mv[list]);

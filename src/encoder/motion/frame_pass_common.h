@@ -33,14 +33,15 @@ void AnalyseHalves(ThreadPool& pool, const Frame& frame, Analyse analyse) {
       const int x = address % width, y = address / width;
       const uint8_t* row = picture.MbLuma(x, y);
       const int stride = picture.stride;
-      for (int i = 0; i < kMbSize; ++i) std::memcpy(source + i * kMbSize, row + i * stride, kMbSize);
+      for (int i = 0; i < kMbSize; ++i)
+        std::memcpy(source + i * kMbSize, row + i * stride, kMbSize);
       analyse(PassMacroblock{first, address, x, y, {source, x, y}});
     }
   });
 }
 
-// A guess for `list` in a picture that lies midway between two anchors, from the vector by which the
-// later one refers to the earlier.
+// A guess for `list` in a picture that lies midway between two anchors, from the vector by which
+// the later one refers to the earlier.
 constexpr MotionVector ColocatedCandidate(MotionVector colocated, int list) {
   const int divisor = list == 0 ? 2 : -2;
   return WholePart(MakeMv(colocated.x / divisor, colocated.y / divisor));

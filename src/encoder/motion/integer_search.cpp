@@ -184,7 +184,8 @@ IntegerSearch::PartitionResult IntegerSearch::SearchPartition(const EncoderMbCon
       result.predicted[list] = rate.predicted;
     }
     if (mode != PredMode::kBi) return result;
-    rates += MvRateCost(lambda_mv_, result.motion.mv[list] - result.predicted[list], ref_bits_[list]);
+    rates +=
+        MvRateCost(lambda_mv_, result.motion.mv[list] - result.predicted[list], ref_bits_[list]);
   }
   result.cost = BiPredictionSad(mb, rect, result.motion) + rates;
   return result;

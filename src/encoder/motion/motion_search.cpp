@@ -72,9 +72,15 @@ void MotionSearch::SetUpMb(const EncoderMbContext& mb, const MvLimits& limits, u
   search.matcher.Aim(mb, *mb.refList[list][0], limits);
   const auto wide = PredictMv16x8(mb, list), tall = PredictMv8x16(mb, list);
   const MotionVector quadrant = PredictMv8x8(mb, list);
-  const std::array predicted = {
-      PredictMv16x16(mb, list), wide[0], wide[1], tall[0], tall[1], quadrant, quadrant, quadrant,
-      quadrant};
+  const std::array predicted = {PredictMv16x16(mb, list),
+                                wide[0],
+                                wide[1],
+                                tall[0],
+                                tall[1],
+                                quadrant,
+                                quadrant,
+                                quadrant,
+                                quadrant};
   for (int block = 0; block < kLargePartitionRows; ++block) {
     search.rates[block] = {predicted[block], lambda_mv};
   }
@@ -159,7 +165,8 @@ void MotionSearch::ChooseSubTypes8x8(const EncoderMbContext& mb) {
 }
 
 uint32_t MotionSearch::BlockCost(int block, PredMode mode) const {
-  return mode == PredMode::kBi ? bi_cost_[block] : lists_[mode == PredMode::kList1].best[block].cost;
+  return mode == PredMode::kBi ? bi_cost_[block]
+                               : lists_[mode == PredMode::kList1].best[block].cost;
 }
 
 uint32_t MotionSearch::CostCandidate(EncoderMbContext& mb, PartitionCosts& costs) const {

@@ -51,7 +51,8 @@ BestVector RefSearchRecord::SearchPartitionCached(int row, const MvRate& rate, b
 }
 
 BestVector RefSearchRecord::RefinePartitionSearch(int row, const MvRate& rate) {
-  const SadDetail detail = row < kLargePartitionRows ? plan_.leastDetail : SadDetail::kAllPartitions;
+  const SadDetail detail =
+      row < kLargePartitionRows ? plan_.leastDetail : SadDetail::kAllPartitions;
   const auto scan = UseSse2() ? SearchAroundPredictorSSE2 : SearchAroundPredictor;
   BestVector best = scan(FillPatternSadTable(detail), row, rate);
   if (!plan_.refine) return best;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/simd_sse2.h"
 #include "encoder/motion/sad_kernels.h"
 #include "mc/block_width.h"
@@ -127,7 +129,7 @@ uint32_t SadBiBlockSSE2(const uint8_t* source, const LumaView& first, const Luma
 
 void Sad8x8QuadsSSE2(const uint8_t* source, const LumaView* predictions, SadGroup& group) {
   FourSads quadrants;
-  const int count = group.count;
+  const int count = std::max(group.count, 1);
   for (int lane = 0; lane < count; ++lane) {
     quadrants[lane] = WithRows(predictions[lane], [source](auto rows) {
       const __m128i upper = SadEightRows(source, rows);
@@ -145,7 +147,7 @@ void Sad4x4x16SSE2(const uint8_t* source, const LumaView* predictions, SadGroup&
     paired_source[pair] = RowPair(Load(source), Load(source + kMbSize));
   }
   FourSads blocks[4];  // By quadrant.
-  const int count = group.count;
+  const int count = std::max(group.count, 1);
   for (int lane = 0; lane < count; ++lane) {
     WithRows(predictions[lane], [&](auto rows) {
 #pragma GCC unroll 2

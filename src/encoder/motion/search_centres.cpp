@@ -10,8 +10,8 @@
 namespace jvt {
 namespace {
 
-// In quarter samples: a predictor this near to the coarse vector adds nothing, and one this far from
-// it wins whatever it matches, or the difference would be dearer than the rate term can tell.
+// In quarter samples: a predictor this near to the coarse vector adds nothing, and one this far
+// from it wins whatever it matches, or the difference would be dearer than the rate term can tell.
 constexpr int kNearPredictor = 8;
 constexpr int kFarPredictor = 4000;
 

@@ -16,14 +16,13 @@ constexpr std::array<MotionVector, 8> kDirections = {
 constexpr unsigned kAllDirections = 0xFF;
 
 // After a move in each direction: one bit for each neighbour that the last round has not tried.
-// The old centre is among them.
 constexpr auto kNewDirections = [] {
   std::array<unsigned, kDirections.size()> masks{};
   for (size_t move = 0; move < masks.size(); ++move) {
     for (size_t i = 0; i < kDirections.size(); ++i) {
       const MotionVector offset = kDirections[move] + kDirections[i];
       const bool beyond = offset.x * offset.x > 1 || offset.y * offset.y > 1;
-      masks[move] |= unsigned{beyond || offset == MotionVector{}} << i;
+      masks[move] |= unsigned{beyond} << i;
     }
   }
   return masks;
@@ -54,7 +53,9 @@ MatchedVector PatternSearchStepHalving(const WholeMbMatcher& matcher, const Fram
       best = {mv, {sad + mv_rate, static_cast<uint16_t>(sad), static_cast<uint16_t>(mv_rate)}};
       move = i;
     }
-    directions = move < 0 ? kAllDirections : kNewDirections[move];
+    // The cost of a fractional start says nothing of the whole-sample vector that stood in for it.
+    const bool centre_unmeasured = centre != start && centre == WholePart(start);
+    directions = move < 0 || centre_unmeasured ? kAllDirections : kNewDirections[move];
     if (move < 0) step /= 2;
   }
   return best;

@@ -57,8 +57,8 @@ struct MatchedVector {
   MotionCost cost;
 };
 
-// Walks downhill in steps of 8, 4, 2 and 1 samples, or from 2 if the start matches well. Rates count
-// from `start`, which may be fractional; the result is a whole-sample vector.
+// Walks downhill in steps of 8, 4, 2 and 1 samples, or from 2 if the start matches well. Rates
+// count from `start`, which may be fractional; the result is a whole-sample vector.
 MatchedVector PatternSearchStepHalving(const WholeMbMatcher& matcher, const Frame& reference,
                                        const StepHalvingSettings& settings, MotionVector start,
                                        uint32_t start_sad);
