@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/sample_stream.h"
 #include "component/avc_config.h"
-#include "jvt/failure.h"
 #include "jvt/picture_writer.h"
 #include "jvt/plug_in.h"
 #include "jvt/progress.h"

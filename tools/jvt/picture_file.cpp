@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "jvt/failure.h"
+#include "common/failure.h"
 #include "jvt/unpack.h"
 
 namespace jvt::tool {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "jvt/output_file.h"
+#include "common/output_file.h"
 #include "lumivex/types.h"
 
 namespace jvt::tool {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "jvt/failure.h"
+#include "common/failure.h"
 #include "lumivex/client.h"
 #include "platform/result.h"
 

@@ -1,4 +1,4 @@
-#include "jvt/output_file.h"
+#include "common/output_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "jvt/failure.h"
+#include "common/failure.h"
 
 namespace jvt::tool {
 
