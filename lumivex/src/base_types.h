@@ -16,12 +16,12 @@ struct PnObject : Object {
   using Array = std::vector<Ref<PnObject>>;
   using Dictionary = std::map<std::string, Ref<PnObject>, std::less<>>;
   using Data = std::vector<uint8_t>;
-  using Value = std::variant<double, std::string, Array, Dictionary, Data>;
 
-  explicit PnObject(Value initial, std::atomic<int>& counter = tally.otherObjects)
+  template <typename Kind>
+  explicit PnObject(Kind initial, std::atomic<int>& counter = tally.otherObjects)
       : Object(counter), value(std::move(initial)) {}
 
-  Value value;
+  std::variant<double, std::string, Array, Dictionary, Data> value;
 };
 
 // Each answers null or 0 for a null object or one of another kind.
