@@ -16,7 +16,7 @@ struct ModeDecisionState;  // The candidates and the searches of one slice conte
 Attached<ModeDecisionState> BuildModeCandidates(const compParams& params);
 
 // At the start of a slice, once the context describes it. Nothing of an earlier slice has any
-// bearing on the decisions that follow. The class map is filled for the fast intra decisions only.
+// bearing on the decisions that follow. The class map is read by IntraDecision::kFast only.
 void ResetModeCandidates(const SliceRequest& request, const MbClassMap& class_map,
                          const EncoderMbContext& mb, ModeDecisionState& state);
 

@@ -31,8 +31,7 @@ struct MotionFieldEntry {
 // The outcome of one macroblock's mode decision.
 struct MbModeEntry {
   MbClass mbClass = MbClass::kUnset;
-  RdCost intraCost;  // Of the best candidate of each family.
-  RdCost interCost;
+  RdCost interCost;  // Of the best inter candidate, even if an intra one was better.
 
   bool IsInter() const { return mbClass != MbClass::kUnset && !IsIntra(mbClass); }
   bool IsSkipped() const { return IsSkip(mbClass); }

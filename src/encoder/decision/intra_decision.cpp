@@ -1,0 +1,167 @@
+#include "encoder/decision/intra_decision.h"
+
+#include "encoder/decision/distortion.h"
+#include "encoder/decision/intra_4x4_decision.h"
+#include "encoder/entropy/residual_writer.h"
+#include "mc/residual.h"
+#include "platform/processor.h"
+#include "recon/intra/intra_16x16.h"
+#include "recon/transform/residual_coding.h"
+
+namespace jvt {
+namespace {
+
+constexpr int kIntra16x16ModeCount = 4;
+constexpr int kIntra4x4Index = kIntra16x16ModeCount;
+
+constexpr unsigned kVertical = 1 << kIntra16x16Vertical, kHorizontal = 1 << kIntra16x16Horizontal;
+constexpr unsigned kDc = 1 << kIntra16x16Dc, kPlane = 1 << kIntra16x16Plane;
+constexpr unsigned kIntra4x4 = 1 << kIntra4x4Index;
+constexpr unsigned kAny16x16 = kIntra4x4 - 1;
+
+// The two restrictions bind only the decision that codes every candidate on trial.
+unsigned PermittedCandidates(const compParams& params) {
+  if (params.intraDecision != IntraDecision::kRd) return kAny16x16 | kIntra4x4;
+  return (params.intra4x4Only ? 0 : kAny16x16) | (params.intra16x16Only ? 0 : kIntra4x4);
+}
+
+unsigned PruneIntraCandidatesByClass(unsigned valid, MbTexture texture) {
+  const auto only = [valid](unsigned kept) { return valid & kept ? valid & kept : valid; };
+  switch (texture) {
+    case MbTexture::kFlat:
+      return only(kDc);
+    case MbTexture::kHorizontal:
+      return only(kHorizontal);
+    case MbTexture::kVertical:
+      return only(kVertical);
+    case MbTexture::kQuiet:
+      return only(kPlane | kIntra4x4);
+    case MbTexture::kCoarseQuiet:
+      return only(kAny16x16);
+    case MbTexture::kBusy:
+      return only(kIntra4x4);
+    default:
+      return valid;
+  }
+}
+
+// The luma residual of an Intra 16x16 mode, before and after coding.
+struct alignas(16) Intra16x16Residual {
+  int16_t source[kMbLumaSamples];
+  int16_t recon[kMbLumaSamples];
+};
+
+// Leaves the record with the levels and the prediction.
+void CodeIntra16x16(const MbTrial& trial, int mode, MbCodingRecord& coding,
+                    Intra16x16Residual& residual) {
+  const EncoderMbContext& mb = trial.mb;
+  PredictIntra16x16(mb.MbLuma(), mb.Picture().stride, coding.reconLuma, residual.source,
+                    GetIntraNeighbourAvailability(mb), mode);
+  coding.lumaPattern = EncodeIntra16x16Luma(residual.source, PackedQp(trial.qp),
+                                            mb.entropy_coding_mode_flag, residual.recon,
+                                            coding.levels);
+}
+
+// From the CAVLC bits of the luma levels alone. Empty if the distortion does not beat `to_beat`.
+RdCost Intra16x16RdCost(float lambda, const MbCodingRecord& coding,
+                        const Intra16x16Residual& residual, const RdCost& to_beat) {
+  const uint32_t distortion =
+      (UseSse2() ? SsdResidualSSE2 : SsdResidual)(residual.source, residual.recon, kMbLumaSamples);
+  if (distortion >= to_beat.cost) return {};
+  uint32_t bits = EstimateBlockBitsCavlc(coding.levels.lumaDc);
+  if (coding.lumaPattern == 0) return ComputeRdCost(lambda, bits + kLumaBlocks, distortion);
+  for (const auto& block : coding.levels.luma) {
+    bits += EstimateBlockBitsCavlc(std::span(block).subspan(1));
+  }
+  return ComputeRdCost(lambda, bits, distortion);
+}
+
+}  // namespace
+
+IntraModeDecision::IntraModeDecision(const compParams& params)
+    : kind_(params.intraDecision), permitted_(PermittedCandidates(params)) {
+  for (int mode = 0; mode < kIntra16x16ModeCount; ++mode) {
+    InitCandidate(MbClass::kIntra, Intra16x16MbType(mode, 0, 0), false, candidates_[mode]);
+  }
+  InitCandidate(MbClass::kIntra, kMbINxN, false, candidates_[kIntra4x4Index]);
+}
+
+ModeCandidate* IntraModeDecision::Decide(const MbTrial& trial, MbTexture texture,
+                                         const Contender& rival) {
+  CodeIntraChroma(trial, chroma_);
+  if (chroma_.distortion >= rival.cost.cost) return nullptr;
+  const unsigned valid = ValidCandidates(trial.mb, texture);
+  return kind_ == IntraDecision::kRd ? DecideIntraMbRd(trial, valid, rival)
+                                     : DecideIntraMbFast(trial, valid, rival);
+}
+
+ModeCandidate& IntraModeDecision::CodeFallback(const MbTrial& trial) {
+  CodeIntraChroma(trial, chroma_);
+  ReconstructIntra16x16(trial, kIntra16x16Dc);
+  FinishIntraMb(trial.mb, chroma_, candidates_[kIntra16x16Dc]);
+  return candidates_[kIntra16x16Dc];
+}
+
+unsigned IntraModeDecision::ValidCandidates(const MbContext& mb, MbTexture texture) const {
+  const IntraAvailability available = GetIntraNeighbourAvailability(mb);
+  unsigned valid = kIntra4x4;
+  for (int mode = 0; mode < kIntra16x16ModeCount; ++mode) {
+    valid |= Intra16x16ModeAllowed(mode, available) << mode;
+  }
+  valid &= permitted_;
+  return kind_ == IntraDecision::kFast ? PruneIntraCandidatesByClass(valid, texture) : valid;
+}
+
+// The candidates compete by estimates; only the winner's real bits are counted.
+ModeCandidate* IntraModeDecision::DecideIntraMbFast(const MbTrial& trial, unsigned valid,
+                                                    const Contender& rival) {
+  Contender best;
+  for (int mode = 0; mode < kIntra16x16ModeCount; ++mode) {
+    if (!(valid >> mode & 1)) continue;
+    MbCodingRecord& coding = *candidates_[mode].coding;
+    Intra16x16Residual residual;
+    CodeIntra16x16(trial, mode, coding, residual);
+    const RdCost cost = Intra16x16RdCost(trial.mb.lambda, coding, residual, best.cost);
+    if (!CompareRdCost(cost, best.cost)) continue;
+    AddResidualMb(residual.recon, nullptr, coding.Planes());
+    best = {&candidates_[mode], cost};
+  }
+  ModeCandidate* winner = best.candidate;
+  if (valid & kIntra4x4 && DecideIntra4x4Fast(trial, best.cost.cost, candidates_[kIntra4x4Index])) {
+    winner = &candidates_[kIntra4x4Index];
+  }
+  if (!winner) return nullptr;
+  FinishIntraMb(trial.mb, chroma_, *winner);
+  const bool wins =
+      !rival.candidate || CompareRdCost(trial.Measure(*winner, rival.cost), rival.cost);
+  return wins ? winner : nullptr;
+}
+
+ModeCandidate* IntraModeDecision::DecideIntraMbRd(const MbTrial& trial, unsigned valid,
+                                                  const Contender& rival) {
+  Contender best = {nullptr, rival.cost};
+  const auto compete = [&](ModeCandidate& candidate) {
+    FinishIntraMb(trial.mb, chroma_, candidate);
+    const RdCost cost = trial.Measure(candidate, best.cost);
+    if (CompareRdCost(cost, best.cost)) best = {&candidate, cost};
+  };
+  for (int mode = 0; mode < kIntra16x16ModeCount; ++mode) {
+    if (!(valid >> mode & 1)) continue;
+    ReconstructIntra16x16(trial, mode);
+    compete(candidates_[mode]);
+  }
+  if (valid & kIntra4x4 &&
+      DecideIntra4x4Rd(trial, best.cost.cost - chroma_.distortion, candidates_[kIntra4x4Index])) {
+    compete(candidates_[kIntra4x4Index]);
+  }
+  return best.candidate;
+}
+
+void IntraModeDecision::ReconstructIntra16x16(const MbTrial& trial, int mode) {
+  MbCodingRecord& coding = *candidates_[mode].coding;
+  Intra16x16Residual residual;
+  CodeIntra16x16(trial, mode, coding, residual);
+  AddResidualMb(residual.recon, nullptr, coding.Planes());
+}
+
+}  // namespace jvt

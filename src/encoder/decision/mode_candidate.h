@@ -1,0 +1,81 @@
+// One way to code the current macroblock, and the measuring of it.
+#pragma once
+
+#include <cstdint>
+
+#include "encoder/encoder_mb_context.h"
+#include "encoder/rd_cost.h"
+#include "encoder/slice_coder.h"
+#include "mc/prediction_records.h"
+
+namespace jvt {
+
+// What residual coding makes of a prediction. Trials work in these; only the winner's samples ever
+// reach the picture.
+struct MbCodingRecord {
+  alignas(16) uint8_t reconLuma[kMbLumaSamples];  // The prediction, until the residual is added.
+  alignas(16) uint8_t reconChroma[kMbChromaSamples];
+  MbCoeffLevels levels;
+  uint8_t lumaPattern;
+  uint8_t chromaPattern;
+  uint32_t distortion;
+
+  MbPlanes Planes() { return {reconLuma, kMbSize, reconChroma, kMbSize}; }
+};
+
+struct ModeCandidate {
+  MbTypeInfo typeInfo;
+  MbNeighbourInfo neighbourInfo;
+  MbPredInfo predInfo;
+  MbMotionRecords motion;
+  // Partitions that come to the same motion share the record of the first of them.
+  MbCodingRecord* coding = nullptr;
+  MbCodingRecord ownCoding;
+};
+
+// Gives a candidate its type for good. It must not move afterwards.
+void InitCandidate(MbClass mb_class, uint8_t mb_type_in_class, bool direct_8x8_inference_flag,
+                   ModeCandidate& candidate);
+
+// Aims the context at the candidate's records; nothing is copied.
+inline void CommitCandidate(ModeCandidate& candidate, MbContext& mb) {
+  SetMbContextRecords(candidate.typeInfo, candidate.predInfo, candidate.neighbourInfo,
+                      candidate.coding->levels, candidate.motion.data(), mb);
+}
+
+// A candidate that has been measured, or none at the empty cost.
+struct Contender {
+  ModeCandidate* candidate = nullptr;
+  RdCost cost;
+};
+
+// What all trials of one macroblock share.
+struct MbTrial {
+  EncoderMbContext& mb;
+  SliceCoder& coder;
+  uint8_t qp;
+  int8_t mb_qp_delta;
+
+  // Commits a candidate whose coding record is complete, and settles its QP and patterns.
+  void Adopt(ModeCandidate& candidate) const {
+    MbTypeInfo& type = candidate.typeInfo;
+    type.QPY = qp;
+    type.mb_qp_delta = mb_qp_delta;
+    type.CodedBlockPatternLuma = candidate.coding->lumaPattern;
+    type.CodedBlockPatternChroma = candidate.coding->chromaPattern;
+    CommitCandidate(candidate, mb);
+  }
+
+  // The cost of such a candidate. If its distortion alone does not beat `to_beat`, its bits are not
+  // counted and the cost is the empty one.
+  RdCost Measure(ModeCandidate& candidate, const RdCost& to_beat = {}) const {
+    const uint32_t distortion = candidate.coding->distortion;
+    if (distortion >= to_beat.cost) return {};
+    Adopt(candidate);
+    const bool skipped = IsSkip(candidate.typeInfo.mbClass);
+    return ComputeRdCost(mb.lambda, skipped ? coder.CountSkipBits(mb) : coder.CountMbBits(mb),
+                         distortion);
+  }
+};
+
+}  // namespace jvt
