@@ -5,14 +5,11 @@
 
 #include "control/rate_math.h"
 #include "core/level_limits.h"
+#include "core/parameter_sets.h"
 #include "platform/diagnostics.h"
 
 namespace jvt {
 namespace {
-
-constexpr int kBaselineIdc = 66;
-constexpr int kMainIdc = 77;
-constexpr int kExtendedIdc = 88;
 
 // MaxSubMbRectSize of the Baseline and Extended profiles up to level 3 (H.264 Tables ).
 constexpr int kMaxSubMbRectSize = 576;

@@ -7,6 +7,11 @@
 
 namespace jvt {
 
+// profile_idc.
+inline constexpr int kBaselineIdc = 66;
+inline constexpr int kMainIdc = 77;
+inline constexpr int kExtendedIdc = 88;
+
 inline constexpr int kMaxSpsId = 31;
 inline constexpr int kMaxPpsId = 255;
 inline constexpr int kMaxNumRefFrames = 16;

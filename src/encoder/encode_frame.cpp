@@ -1,5 +1,6 @@
 // The way of one picture through the core.
 #include <algorithm>
+#include <utility>
 
 #include "core/qp.h"
 #include "encoder/coding_order.h"

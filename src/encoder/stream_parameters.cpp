@@ -11,7 +11,7 @@ namespace {
 // Main profile at level 3.2, unless the library front has made its decision.
 void SetProfileAndLevel(const compParams& params, SeqParamSet& sps) {
   const bool decided = params.profile_idc != 0;
-  sps.profile_idc = decided ? params.profile_idc : 77;
+  sps.profile_idc = decided ? params.profile_idc : kMainIdc;
   sps.level_idc = decided ? params.level_idc : 32;
   sps.constraint_set0_flag = params.constraint_set0_flag;
   sps.constraint_set1_flag = params.constraint_set1_flag || !decided;

@@ -25,7 +25,7 @@ class CodedMotions {
     for (int quadrant = 0; quadrant < 4; ++quadrant) {
       const MotionRecord& record = RecordOfBlock(candidate.motion.data(), 4 * quadrant);
       own.vectors[quadrant] = std::bit_cast<uint64_t>(record.mv);
-      own.refIdx = own.refIdx << 16 | std::bit_cast<uint16_t>(record.refIdx);
+      own.refIdx[quadrant] = std::bit_cast<uint16_t>(record.refIdx);
     }
     for (int i = 0; i < count_; ++i) {
       if (entries_[i].refIdx != own.refIdx || entries_[i].vectors != own.vectors) continue;
@@ -41,7 +41,7 @@ class CodedMotions {
   // By quadrant, both lists together. Motion that splits a quadrant is not kept.
   struct Entry {
     std::array<uint64_t, 4> vectors;
-    uint64_t refIdx;
+    std::array<uint16_t, 4> refIdx;
     MbCodingRecord* coding;
   };
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <span>
 
+#include "core/parameter_sets.h"
 #include "encoder/motion/frame_pass_motion.h"
 #include "encoder/rd_cost.h"
 
 namespace jvt {
 namespace {
 
-constexpr int kBaselineProfile = 66, kExtendedProfile = 88;
 constexpr int kHighestLevelWithRectLimit = 30;
 
 int SubMbRectLimit(const compParams& params) {
   const bool limited =
-      (params.profile_idc == kBaselineProfile || params.profile_idc == kExtendedProfile) &&
+      (params.profile_idc == kBaselineIdc || params.profile_idc == kExtendedIdc) &&
       params.level_idc > 0 && params.level_idc <= kHighestLevelWithRectLimit;
   return limited ? params.maxSubMbRectSize : 0;
 }

@@ -1,0 +1,125 @@
+// The rules by which the decisions narrow their search. A round trip cannot tell if these are wrong.
+#include <gmock/gmock.h>
+
+#include "encoder/block_statistics.h"
+#include "encoder/decision/b_partition_pruning.h"
+#include "encoder/decision/early_termination.h"
+#include "encoder/decision/mb_class_map.h"
+#include "encoder/decision/mode_candidate.h"
+#include "encoder/decision/partition_search.h"
+
+namespace jvt {
+namespace {
+
+using testing::Each;
+using testing::ElementsAre;
+
+TEST(Decision, MacroblocksAreClassifiedByTextureAndQp) {
+  PictureBuffer picture;
+  AllocPictureBuffer(80, 16, picture);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const int pattern[] = {0, y, x, x + y, 0};
+      picture.lumaPlane[y * picture.stride + x] = pattern[x / 16] % 2 * 100;
+    }
+  }
+  PrecompAnalysis analysis(5, 1);
+  for (MbAnalysis& mb : analysis.mbs) mb.variance8x8.fill(100);
+  analysis.mbs[4].variance8x8[3] = 140;  // The mean is 102.
+  MbClassMap map(5, 1);
+
+  using enum MbTexture;
+  ClassifyMbs(picture, 34, analysis, map);
+  EXPECT_THAT(map.classes, ElementsAre(kFlat, kHorizontal, kVertical, kQuiet, kBusy));
+  ClassifyMbs(picture, 35, analysis, map);
+  EXPECT_EQ(map.classes[4], kCoarseBusy);
+  ClassifyMbs(picture, 36, analysis, map);
+  EXPECT_THAT(map.classes, Each(kCoarseQuiet));
+}
+
+TEST(Decision, BlockVariancesAreAboutTheRoundedMean) {
+  uint8_t luma[kMbLumaSamples] = {};
+  for (int y = 0; y < 4; ++y) luma[y * kMbSize + 8] = luma[y * kMbSize + 9] = 255;
+  const MbActivity activity = ComputeMbActivity(luma, kMbSize);
+  EXPECT_THAT(activity.variance8x8, ElementsAre(0, 7112, 0, 0));
+  EXPECT_EQ(activity.variance4x4[2], 16257u);
+  EXPECT_EQ(activity.variance4x4[3], 0u);
+}
+
+TEST(Decision, MixedBTypesNeedBothHalvesToHaveDoneWell) {
+  constexpr int kL0L0 = 4, kL1L1 = 6, kBiBi = 20, kL0L1 = 8, kL1L0 = 10, kBiL0 = 16;
+  const struct {
+    uint32_t list0, list1, bi;  // Of the upper half; the lower one costs 1000 in each.
+    std::vector<bool> allowed;  // With list 0, list 1 and both in the upper half.
+  } cases[] = {{1200, 2400, 1000, {true, true, true}},
+               {1199, 1300, 1000, {true, true, false}},
+               {1200, 2401, 100, {true, false, false}},
+               {6400, 6399, 100, {false, true, false}}};
+  for (const auto& c : cases) {
+    BPartitionPruning pruning(ForbiddenPredMode::kNone);
+    pruning.Note(kBMbTypes[kL0L0], std::array{c.list0, 1000u});
+    pruning.Note(kBMbTypes[kL1L1], std::array{c.list1, 1000u});
+    pruning.Note(kBMbTypes[kBiBi], std::array{c.bi, 1000u});
+    const std::vector allowed = {pruning.Allows(kBMbTypes[kL0L1]), pruning.Allows(kBMbTypes[kL1L0]),
+                                 pruning.Allows(kBMbTypes[kBiL0])};
+    EXPECT_EQ(allowed, c.allowed) << c.list0 << ' ' << c.list1;
+  }
+  EXPECT_FALSE(BPartitionPruning(ForbiddenPredMode::kList1).Allows(kBMbTypes[kL0L1]));
+}
+
+TEST(Decision, VectorsOfAQuadrantMustStayClose) {
+  ModeCandidate candidate;
+  InitCandidate(MbClass::kP, kMbP8x8, false, candidate);
+  candidate.typeInfo.sub_mb_type = {0, 3, 0, 0};
+  ExpandSubMbTypes(false, candidate.typeInfo, candidate.predInfo);
+  candidate.motion = candidate.predInfo.records;
+  MbContext mb;
+  CommitCandidate(candidate, mb);
+  candidate.motion[0].mv[0] = {400, 400};
+  candidate.motion[4].mv[0] = {75, -72};
+  EXPECT_TRUE(CheckSubMbRectSize(mb, 576));
+  candidate.motion[4].mv[0] = {75, -73};
+  EXPECT_FALSE(CheckSubMbRectSize(mb, 576));
+}
+
+// The second macroblock of a row, after a skipped one with the same motion and texture.
+struct AfterASkip : testing::Test {
+  AfterASkip() {
+    SetMbContextFrame(*frame, mb);
+    SetMbAddress(1, mb);
+    mb.sliceType = SliceType::kP;
+    mb.nbA = &left;
+    for (const int mb_addr : {0, 1}) {
+      data.motionField.GetEntry(mb_addr) = {
+          .refIdx = {0, kNoRef}, .predMode = PredMode::kList0, .mv{}, .cost = {{{.sad = 100}}}};
+      data.precompAnalysis.mbs[mb_addr] = {.rootActivity = 20, .variance8x8 = {9, 9, 9, 9}};
+    }
+    data.motionField.SetModeEntry(0, {MbClass::kPSkip, {.distortion = 400, .cost = 999}});
+  }
+
+  std::unique_ptr<Frame> frame = CreateFrame({.width = 32, .height = 16, .outfit = OutfitEncoderFrame});
+  EncoderFrameData& data = *frame->encoder;
+  MbNeighbourInfo left;
+  EncoderMbContext mb;
+};
+
+TEST_F(AfterASkip, IntraIsTriedOnlyIfTheNeighbourIsUnlike) {
+  data.motionField.GetEntry(0).cost[0].sad = 145;
+  EXPECT_FALSE(IntraNeededByNeighboursAndStats(mb));
+  data.precompAnalysis.mbs[1].variance8x8[2] = 2;
+  EXPECT_TRUE(IntraNeededByNeighboursAndStats(mb));
+  EXPECT_FALSE(IntraNeededByNeighbours(mb));
+  data.motionField.GetEntry(0).cost[0].sad = 146;
+  EXPECT_TRUE(IntraNeededByNeighbours(mb));
+}
+
+TEST_F(AfterASkip, SkipIsTakenIfItCostsAboutTheSame) {
+  EXPECT_EQ(AcceptSkipEarly(mb, {800, 1098}), SkipVerdict::kAccepted);
+  EXPECT_EQ(AcceptSkipEarly(mb, {800, 1100}), SkipVerdict::kOpen);
+  EXPECT_EQ(AcceptSkipEarly(mb, {801, 900}), SkipVerdict::kTooCostly);
+  data.motionField.GetEntry(0).mv[0].x = 4;
+  EXPECT_EQ(AcceptSkipEarly(mb, {400, 500}), SkipVerdict::kOpen);
+}
+
+}  // namespace
+}  // namespace jvt
