@@ -8,13 +8,13 @@
 #include "encoder/lambda.h"
 #include "encoder/masked_qp.h"
 #include "encoder/motion/frame_motion_passes.h"
+#include "encoder/motion/mv_limits.h"
 #include "platform/diagnostics.h"
 
 namespace jvt {
 namespace {
 
 constexpr float kStaticCorrelation = 0.99f;
-constexpr int kMaxMvRange = 2047;
 
 void ClampActiveRefCounts(std::array<int, 2> highest_index, BufMgtRefLists& lists) {
   for (int list = 0; list < 2; ++list) {
@@ -27,7 +27,7 @@ void RunFrameMotionAnalysis(CompCore& core) {
   if (frame.pixInfo.isIdr || IsEverySliceForcedIntra(core)) return;
   EncoderFrameData& data = *frame.encoder;
   BufMgtRefLists& lists = core.refStore.refLists;
-  const int range = std::min(core.params.mvr, kMaxMvRange);
+  const int range = std::min(core.params.mvr, VerticalMvRange(core.params.mvRangeMax));
   const int qp = core.lastQps.Before(frame.pixInfo.sliceType).value_or(core.lastQps.i);
 
   if (core.params.interDecision == InterDecision::kFast) {
@@ -43,7 +43,8 @@ void RunFrameMotionAnalysis(CompCore& core) {
 
 void SetActivityScaleFromRefSad(uint32_t ref_sad, PrecompAnalysis& analysis) {
   if (ref_sad == 0) return;
-  analysis.activityScale = static_cast<float>(std::min(1.0 * analysis.maskingStrength / ref_sad, 1.0));
+  analysis.activityScale =
+      static_cast<float>(std::min(1.0 * analysis.maskingStrength / ref_sad, 1.0));
 }
 
 int PlannedQp(QpPlan& plan, EncoderFrameData& data) {
@@ -146,7 +147,8 @@ Result CodeFrame(CompCore& core, Frame& frame, const CompFrameRequest& request,
   core.currentFrame = &frame;
   if (request.qpPlan) request.qpPlan->CountFrameEncoded();
   core.frameFlags |= request.flags;
-  if (info.sliceType == SliceType::kP) frame.encoder->frameFlags = std::exchange(core.frameFlags, 0);
+  if (info.sliceType == SliceType::kP)
+    frame.encoder->frameFlags = std::exchange(core.frameFlags, 0);
   if (info.isIdr) {
     core.idrPoc = info.poc;
     core.referenceLost = false;

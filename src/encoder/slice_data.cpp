@@ -22,7 +22,8 @@ DeblockMode DeblockModeFor(const CompCore& core, int first_mb) {
 
 void FillDeblockingFields(DeblockMode mode, const compParams& params, SliceHeader& header) {
   const bool offsets = mode == DeblockMode::kOffsets || mode == DeblockMode::kWithinSlicesOffsets;
-  const bool within = mode == DeblockMode::kWithinSlices || mode == DeblockMode::kWithinSlicesOffsets;
+  const bool within =
+      mode == DeblockMode::kWithinSlices || mode == DeblockMode::kWithinSlicesOffsets;
   const DeblockIdc idc = mode == DeblockMode::kDisabled ? DeblockIdc::kOff
                          : within                       ? DeblockIdc::kInsideSlice
                                                         : DeblockIdc::kAllEdges;
@@ -130,9 +131,10 @@ class SliceEncoder {
   MbRequest RequestForMb() const {
     const int qp = ChooseMbQp(mb_.mbAddr);
     const bool may_refresh = mb_.sliceType == SliceType::kP && !frame_.encoder->isSkipped;
-    return {.qp = core_.frameSizeLimit.Exceeded() ? ClipQp(2 * qp) : qp,
-            .previousQp = slice_qp_,
-            .refresh = may_refresh && core_.intraRefresh.Refreshes(job_.mbs, job_.index, mb_.mbAddr)};
+    return {
+        .qp = core_.frameSizeLimit.Exceeded() ? ClipQp(2 * qp) : qp,
+        .previousQp = slice_qp_,
+        .refresh = may_refresh && core_.intraRefresh.Refreshes(job_.mbs, job_.index, mb_.mbAddr)};
   }
 
   // Files what later macroblocks, the loop filter and rate control need of a written macroblock.

@@ -95,7 +95,8 @@ Result EncodeSlices(CompCore& core, std::vector<uint8_t>& tagged_slices, NalUnit
     size += kTaggedSliceHeaderBytes + job.nalUnit.size();
   }
   tagged_slices.reserve(size);
-  for (const SliceJob& job : jobs) nal_units.push_back(AppendTaggedSlice(job.nalUnit, tagged_slices));
+  for (const SliceJob& job : jobs)
+    nal_units.push_back(AppendTaggedSlice(job.nalUnit, tagged_slices));
 
   if (core.currentFrame->pixInfo.sliceType == SliceType::kP) {
     core.intraRefresh.Advance(core.sliceJobTable.slices);

@@ -28,7 +28,8 @@ void ForEachSample(const PictureBuffer& picture, Visit visit) {
 void Analyse(const PictureBuffer& picture, PrecompAnalysis& analysis) {
   uint32_t sum = 0;
   for (int mb_addr = 0; MbAnalysis & mb : analysis.mbs) {
-    const uint8_t* luma = picture.MbLuma(mb_addr % analysis.widthInMbs, mb_addr / analysis.widthInMbs);
+    const uint8_t* luma =
+        picture.MbLuma(mb_addr % analysis.widthInMbs, mb_addr / analysis.widthInMbs);
     mb.variance8x8 = ComputeMbActivity(luma, picture.stride).variance8x8;
     mb.rootActivity = static_cast<uint16_t>(std::sqrt(mb.variance8x8[0] + mb.variance8x8[3]));
     sum += mb.rootActivity;

@@ -1,4 +1,5 @@
-// The rules by which the decisions narrow their search. A round trip cannot tell if these are wrong.
+// The rules by which the decisions narrow their search. A round trip cannot tell if these are
+// wrong.
 #include <gmock/gmock.h>
 
 #include "encoder/block_statistics.h"
@@ -97,7 +98,8 @@ struct AfterASkip : testing::Test {
     data.motionField.SetModeEntry(0, {MbClass::kPSkip, {.distortion = 400, .cost = 999}});
   }
 
-  std::unique_ptr<Frame> frame = CreateFrame({.width = 32, .height = 16, .outfit = OutfitEncoderFrame});
+  std::unique_ptr<Frame> frame =
+      CreateFrame({.width = 32, .height = 16, .outfit = OutfitEncoderFrame});
   EncoderFrameData& data = *frame->encoder;
   MbNeighbourInfo left;
   EncoderMbContext mb;

@@ -32,8 +32,9 @@ KernelCall PrepareRecon(KernelTrial& trial) {
   };
 }
 
-const KernelRows kRows(
-    {{"SsdBlock16", PrepareBlock}, {"SsdResidual", PrepareResidual}, {"SsdRecon4x4", PrepareRecon}});
+const KernelRows kRows({{"SsdBlock16", PrepareBlock},
+                        {"SsdResidual", PrepareResidual},
+                        {"SsdRecon4x4", PrepareRecon}});
 
 }  // namespace
 }  // namespace jvt::test

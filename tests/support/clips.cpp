@@ -23,7 +23,8 @@ int Slopes(int x, int y, int shift, uint32_t seed) {
     return from + (to - from) * t * t * (3 * size - 2 * t) / (size * size * size);
   };
   const auto across = [&](int r) {
-    return blend(static_cast<int>(Hash(column, r, seed)), static_cast<int>(Hash(column + 1, r, seed)), x);
+    return blend(static_cast<int>(Hash(column, r, seed)),
+                 static_cast<int>(Hash(column + 1, r, seed)), x);
   };
   return blend(across(row), across(row + 1), y);
 }
@@ -38,7 +39,8 @@ int Texture(int x, int y, uint32_t seed) {
 int Objects(int x, int y, int time, uint32_t seed) {
   constexpr int kCell = 88;
   const uint32_t cell = Hash((x + 2 * time) / kCell, y / kCell, 7);
-  const int speed_x = static_cast<int>(cell >> 3 & 7) - 3, speed_y = static_cast<int>(cell >> 6) - 1;
+  const int speed_x = static_cast<int>(cell >> 3 & 7) - 3,
+            speed_y = static_cast<int>(cell >> 6) - 1;
   switch (cell % 8) {
     case 0:
       return 40 + 3 * time;

@@ -21,9 +21,7 @@ enum class Scene {
 };
 
 // Where in the picture before the samples of Scene::kPan come from, in quarter samples.
-inline constexpr struct {
-  int x = 14, y = -9;
-} kPanSpeed;
+inline constexpr struct { int x = 14, y = -9; } kPanSpeed;
 
 // The same arguments always give the same clip. Width and height are even.
 Clip MakeClip(Scene scene, int width, int height, int picture_count);

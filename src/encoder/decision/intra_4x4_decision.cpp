@@ -15,12 +15,11 @@ namespace {
 constexpr unsigned kAllModes = (1 << kIntra4x4ModeCount) - 1;
 
 // By the best of the first five modes: the two directions on either side of it. DC has none.
-constexpr Intra4x4Mode kSecondStageModes[][2] = {
-    {kIntra4x4VerticalRight, kIntra4x4VerticalLeft},
-    {kIntra4x4HorizontalDown, kIntra4x4HorizontalUp},
-    {},
-    {kIntra4x4VerticalLeft, kIntra4x4HorizontalUp},
-    {kIntra4x4VerticalRight, kIntra4x4HorizontalDown}};
+constexpr Intra4x4Mode kSecondStageModes[][2] = {{kIntra4x4VerticalRight, kIntra4x4VerticalLeft},
+                                                 {kIntra4x4HorizontalDown, kIntra4x4HorizontalUp},
+                                                 {},
+                                                 {kIntra4x4VerticalLeft, kIntra4x4HorizontalUp},
+                                                 {kIntra4x4VerticalRight, kIntra4x4HorizontalDown}};
 
 // One mode of one block, coded.
 struct alignas(16) Intra4x4Trial {

@@ -57,9 +57,9 @@ void CodeIntra16x16(const MbTrial& trial, int mode, MbCodingRecord& coding,
   const EncoderMbContext& mb = trial.mb;
   PredictIntra16x16(mb.MbLuma(), mb.Picture().stride, coding.reconLuma, residual.source,
                     GetIntraNeighbourAvailability(mb), mode);
-  coding.lumaPattern = EncodeIntra16x16Luma(residual.source, PackedQp(trial.qp),
-                                            mb.entropy_coding_mode_flag, residual.recon,
-                                            coding.levels);
+  coding.lumaPattern =
+      EncodeIntra16x16Luma(residual.source, PackedQp(trial.qp), mb.entropy_coding_mode_flag,
+                           residual.recon, coding.levels);
 }
 
 // From the CAVLC bits of the luma levels alone. Empty if the distortion does not beat `to_beat`.

@@ -13,9 +13,8 @@ namespace {
 constexpr int kHighestLevelWithRectLimit = 30;
 
 int SubMbRectLimit(const compParams& params) {
-  const bool limited =
-      (params.profile_idc == kBaselineIdc || params.profile_idc == kExtendedIdc) &&
-      params.level_idc > 0 && params.level_idc <= kHighestLevelWithRectLimit;
+  const bool limited = (params.profile_idc == kBaselineIdc || params.profile_idc == kExtendedIdc) &&
+                       params.level_idc > 0 && params.level_idc <= kHighestLevelWithRectLimit;
   return limited ? params.maxSubMbRectSize : 0;
 }
 
