@@ -65,7 +65,8 @@ struct ScanInput {
     const int ref_bits = RefBits(trial.Between(1, kMaxRefs));
     for (int row = 0; row < kLargePartitionRows; ++row) {
       rates[row] = {any_mv(), lambda_mv, ref_bits};
-      best[row] = {any_mv(), ImproveVector(groups[0], row, rates[row], {}).cost + trial.Between(0, 1)};
+      best[row] = {any_mv(),
+                   ImproveVector(groups[0], row, rates[row], {}).cost + trial.Between(0, 1)};
       if (trial.Between(0, 3) == 0) best[row].cost = kNoCost;
     }
   }

@@ -30,7 +30,8 @@ TEST(LumaWindow, ShowsThePredictionInsideAndFarOutsideThePicture) {
   for (int trial = 0; trial < 400; ++trial) {
     const int x = between(-4 * 60, 4 * 92), y = between(-4 * 60, 4 * 76);
     EdgeBlock room;
-    ASSERT_TRUE(MatchesModel(WholeSampleBlock(picture, x >> 2, y >> 2, room), picture, x & ~3, y & ~3));
+    ASSERT_TRUE(
+        MatchesModel(WholeSampleBlock(picture, x >> 2, y >> 2, room), picture, x & ~3, y & ~3));
 
     HalfSampleWindow window;
     window.Load(picture, x, y);

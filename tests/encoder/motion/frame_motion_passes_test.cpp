@@ -9,7 +9,8 @@ namespace jvt::test {
 namespace {
 
 TEST(FrameMotionPasses, FindAPanInBothLists) {
-  const auto current = TexturedFrame(), before = TexturedFrame(11, -6), after = TexturedFrame(-5, 9);
+  const auto current = TexturedFrame(), before = TexturedFrame(11, -6),
+             after = TexturedFrame(-5, 9);
   const MvPair pan = {MakeMv(44, -24), MakeMv(-20, 36)};
   SceneSlice slice(*current, {before.get()}, {after.get()});
   slice.RunCoarsePass(32);
@@ -27,11 +28,14 @@ TEST(FrameMotionPasses, FindAPanInBothLists) {
 }
 
 TEST(FrameMotionPasses, CoarseModeAndMeanFollowTheCosts) {
-  const struct { int before, after; PredMode mode; uint32_t meanCost; } cases[] = {
-      {103, -1, PredMode::kList0, 3 * 256},  // A P picture.
-      {103, 107, PredMode::kList0, 3 * 256},
-      {107, 97, PredMode::kList1, 3 * 256},
-      {104, 98, PredMode::kBi, 1 * 256}};
+  const struct {
+    int before, after;
+    PredMode mode;
+    uint32_t meanCost;
+  } cases[] = {{103, -1, PredMode::kList0, 3 * 256},  // A P picture.
+               {103, 107, PredMode::kList0, 3 * 256},
+               {107, 97, PredMode::kList1, 3 * 256},
+               {104, 98, PredMode::kBi, 1 * 256}};
   const auto flat = [](int level) { return PaintedFrame([level](int, int) { return level; }); };
   for (const auto& c : cases) {
     const auto current = flat(100), before = flat(c.before), after = flat(c.after);

@@ -29,7 +29,8 @@ template <class Sample>
 std::unique_ptr<Frame> PaintedFrame(Sample sample) {
   auto frame = BlankFrame();
   for (int i = 0; i < kSceneSize * kSceneSize; ++i) {
-    frame->picture.lumaPlane[i] = ClipSample(static_cast<int>(sample(i % kSceneSize, i / kSceneSize)));
+    frame->picture.lumaPlane[i] =
+        ClipSample(static_cast<int>(sample(i % kSceneSize, i / kSceneSize)));
   }
   return frame;
 }
@@ -39,7 +40,8 @@ std::unique_ptr<Frame> PaintedFrame(Sample sample) {
 inline std::unique_ptr<Frame> TexturedFrame(int dx = 0, int dy = 0) {
   return PaintedFrame([=](int x, int y) {
     const double u = x - dx, v = y - dy;
-    return 128 + 36 * (std::sin(u / 9) + std::sin(v / 8)) + 20 * std::sin(u / 3.1) * std::cos(v / 2.9);
+    return 128 + 36 * (std::sin(u / 9) + std::sin(v / 8)) +
+           20 * std::sin(u / 3.1) * std::cos(v / 2.9);
   });
 }
 
@@ -52,7 +54,8 @@ std::unique_ptr<Frame> MovedFrame(const Frame& reference, Motion motion) {
       alignas(16) uint8_t block[kMbLumaSamples];
       PredictLumaBlock(reference, motion(x, y), x / 16, y / 16, x % 16, y % 16, 4, 4, block);
       for (int row = 0; row < 4; ++row) {
-        std::memcpy(frame->picture.lumaPlane + (y + row) * kSceneSize + x, block + row * kMbSize, 4);
+        std::memcpy(frame->picture.lumaPlane + (y + row) * kSceneSize + x, block + row * kMbSize,
+                    4);
       }
     }
   }
@@ -71,7 +74,8 @@ constexpr bool IsInnerMb(int mb_addr) {
 // One slice over a whole picture: P without a list 1, else B with spatial direct prediction.
 class SceneSlice {
  public:
-  SceneSlice(Frame& frame, const std::vector<Frame*>& list0, const std::vector<Frame*>& list1 = {}) {
+  SceneSlice(Frame& frame, const std::vector<Frame*>& list0,
+             const std::vector<Frame*>& list1 = {}) {
     SetMbContextFrame(frame, mb);
     SetMbContextRecords(type_, pred_, neighbour_, levels_, motion_.data(), mb);
     mb.sliceType = list1.empty() ? SliceType::kP : SliceType::kB;
