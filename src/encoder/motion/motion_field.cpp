@@ -13,6 +13,7 @@ void MotionField::Reset() {
   std::fill(entries_.begin(), entries_.end(), MotionFieldEntry{});
   std::fill(mode_entries_.begin(), mode_entries_.end(), MbModeEntry{});
   meanCost = precompCost = kNotComputed;
+  costSum = 0;
 }
 
 std::array<const MotionFieldEntry*, 4> MotionField::GetNeighbourEntries(int mb_addr,
@@ -38,6 +39,7 @@ void MotionField::ComputeMeanCost() {
     sum += entry.predMode == PredMode::kBi ? entry.biCost.sad : entry.cost[list].sad;
     ++count;
   }
+  costSum = static_cast<uint32_t>(sum);
   meanCost = count > 0 ? static_cast<uint32_t>((sum + count / 2) / count) : 0;
 }
 

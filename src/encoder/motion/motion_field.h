@@ -72,12 +72,13 @@ class MotionField {
   // The share of the macroblocks that were coded as skipped.
   double GetSkippedShare() const;
 
-  // Sets meanCost from the entries.
+  // Sets meanCost and costSum from the entries.
   void ComputeMeanCost();
 
   static constexpr uint32_t kNotComputed = UINT32_MAX;
   uint32_t meanCost = kNotComputed;     // The rounded mean SAD of the entries that have motion.
   uint32_t precompCost = kNotComputed;  // The same as the look-ahead found it, on source pictures.
+  uint32_t costSum = 0;                 // The SADs that meanCost is the mean of.
 
  private:
   int width_in_mbs_;
