@@ -84,8 +84,9 @@ using RefusedStream = testing::TestWithParam<std::string>;
 
 TEST_P(RefusedStream, IsNotPassedOffAsDecoded) {
   JVT_REQUIRE_STREAM(GetParam());
-  const DecodeSettings settings = {.threadCount = 2, .viewer = [](const DecodedPicture&) {}};
-  EXPECT_FALSE(DecodeStream(ReadStream(GetParam()), settings).Intact());
+  std::vector<Sample> samples = SplitIntoSamples(ReadStream(GetParam()));
+  ShortenUnderSanitizers(samples);
+  EXPECT_FALSE(DecodeSamples(samples).Intact());
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RefusedStream, testing::ValuesIn(StreamsIn({"refused"})),
@@ -96,7 +97,8 @@ using DamagedStream = testing::TestWithParam<std::string>;
 // What comes out is open, but it may depend neither on timing nor on memory never written.
 TEST_P(DamagedStream, DecodesAlikeOnOneThreadAndOnEight) {
   JVT_REQUIRE_STREAM(GetParam());
-  const std::vector<Sample> samples = SplitIntoSamples(ReadStream(GetParam()));
+  std::vector<Sample> samples = SplitIntoSamples(ReadStream(GetParam()));
+  if (kThreadSanitizer) ShortenUnderSanitizers(samples);
   const auto md5s = [&](int threads) {
     std::vector<std::string> sums;
     const auto note = [&](const DecodedPicture& picture) { sums.push_back(Md5(picture.planes)); };

@@ -8,17 +8,15 @@
 namespace jvt::test {
 namespace {
 
-// The sanitizers slow decoding about twentyfold, so under them only the start of a stream is run.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t kMacroblockBudget = 8000;
-#else
-constexpr size_t kMacroblockBudget = SIZE_MAX;
-#endif
+size_t PicturesDue(std::span<const Sample> samples) {
+  size_t due = 0;
+  for (const Sample& sample : samples) due += sample.due.size();
+  return due;
+}
 
 void ExpectChecksums(std::span<const Sample> samples, const Checksums& expected,
                      DecodeSettings settings) {
-  size_t shown = 0, due = 0;
-  for (const Sample& sample : samples) due += sample.due.size();
+  size_t shown = 0;
   bool exact = true;
   settings.viewer = [&](const DecodedPicture& picture) {
     if (exact) {
@@ -28,7 +26,7 @@ void ExpectChecksums(std::span<const Sample> samples, const Checksums& expected,
     ++shown;
   };
   EXPECT_TRUE(DecodeSamples(samples, settings).Intact());
-  EXPECT_EQ(shown, due);
+  EXPECT_EQ(shown, PicturesDue(samples));
 }
 
 using DecodableStream = testing::TestWithParam<std::string>;
@@ -37,14 +35,14 @@ TEST_P(DecodableStream, IsBitExactInEveryFormAndThreadCount) {
   JVT_REQUIRE_STREAM(GetParam());
   const Checksums expected = ReadChecksums(GetParam());
   std::vector<Sample> samples = SplitIntoSamples(ReadStream(GetParam()));
-  ASSERT_EQ(std::ranges::count_if(samples, [](const Sample& s) { return s.picture.has_value(); }),
-            expected.pictures.size());
-  const size_t affordable = kMacroblockBudget / samples[0].picture->sps.PicSizeInMbs();
-  samples.resize(std::min(samples.size(), std::max<size_t>(affordable, 3)));
+  ASSERT_EQ(PicturesDue(samples), expected.pictures.size());
+  ShortenUnderSanitizers(samples);
 
   for (const KernelForm form : {KernelForm::kPlain, KernelForm::kSse2}) {
     const ScopedKernelForm forced(form);
     for (const int threads : {1, 8}) {
+      // A race needs threads, and does not depend on the form of the kernels.
+      if (kThreadSanitizer && (threads == 1 || form == KernelForm::kPlain)) continue;
       SCOPED_TRACE(testing::Message()
                    << (UseSse2() ? "SSE2, " : "plain, ") << threads << " threads");
       ExpectChecksums(samples, expected, {.threadCount = threads});

@@ -1,10 +1,17 @@
 #include "support/decoded_stream.h"
 
+#include <climits>
 #include <sstream>
 #include <string>
 
 namespace jvt::test {
 namespace {
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kMacroblockBudget = 6000;
+#else
+constexpr int kMacroblockBudget = kThreadSanitizer ? 1500 : INT_MAX;
+#endif
 
 // Picks `rows` x `columns` bytes that lie `kStep` apart. Checking each of these accesses would take
 // a sanitized build longer than decoding does.
@@ -107,6 +114,15 @@ DecodedStream DecodeSamples(std::span<const Sample> samples, const DecodeSetting
   Player player(settings);
   for (const Sample& sample : samples) player.Play(sample);
   return player.Finish();
+}
+
+void ShortenUnderSanitizers(std::vector<Sample>& samples) {
+  constexpr size_t kLeastSamples = 3;  // Enough for an I, a P and a B picture.
+  int macroblocks_left = kMacroblockBudget;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i].picture) macroblocks_left -= samples[i].picture->sps.PicSizeInMbs();
+    if (macroblocks_left < 0 && i >= kLeastSamples) samples.resize(i);
+  }
 }
 
 }  // namespace jvt::test

@@ -50,4 +50,13 @@ DecodedStream DecodeStream(std::span<const uint8_t> annex_b, const DecodeSetting
 std::vector<Sample> SplitIntoSamples(std::span<const uint8_t> annex_b);
 DecodedStream DecodeSamples(std::span<const Sample> samples, const DecodeSettings& settings = {});
 
+#ifdef __SANITIZE_THREAD__
+inline constexpr bool kThreadSanitizer = true;
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
+
+// Keeps only the start of a long stream where the sanitizers slow decoding tenfold and more.
+void ShortenUnderSanitizers(std::vector<Sample>& samples);
+
 }  // namespace jvt::test
