@@ -1,20 +1,14 @@
 // jvt: a client of the host that runs files through the codec plug-in.
 #include <CLI/CLI.hpp>
-#include <csignal>
-#include <exception>
 #include <filesystem>
-#include <iostream>
-#include <new>
 #include <string>
 
+#include "common/command.h"
 #include "jvt/decode.h"
 #include "jvt/plug_in.h"
 
 namespace jvt::tool {
 namespace {
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 // Answers what is wrong with the name, as CLI11 has it.
 std::string CheckPictureFileName(const std::string& path) {
@@ -56,15 +50,5 @@ int Run(int argc, char** argv) {
 }  // namespace jvt::tool
 
 int main(int argc, char** argv) {
-  // A write that fails is reported, instead of ending the process.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  try {
-    return jvt::tool::Run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::cerr << "jvt: out of memory\n";
-  } catch (const std::exception& failure) {
-    std::cerr << "jvt: " << failure.what() << '\n';
-  }
-  return jvt::tool::kExitFailure;
+  return jvt::tool::RunTool("jvt", [&] { return jvt::tool::Run(argc, argv); });
 }
