@@ -1,5 +1,5 @@
-// Whatever the option parser accepts must give a clear error at opening, or a stream that decodes to
-// the pictures that were coded.
+// Whatever the option parser accepts must give a clear error at opening, or a stream that decodes
+// to the pictures that were coded.
 //
 // The input is an option string; the size is put before it. Its length picks the size, the clip,
 // the framing and what the caller does between frames, which leaves every byte to the options.
@@ -29,7 +29,9 @@ class Choices {
  public:
   explicit Choices(uint64_t entropy) : entropy_(entropy) {}
 
-  int Draw(int count) { return static_cast<int>(std::exchange(entropy_, entropy_ / count) % count); }
+  int Draw(int count) {
+    return static_cast<int>(std::exchange(entropy_, entropy_ / count) % count);
+  }
 
   template <typename T>
   T From(std::initializer_list<T> values) {
@@ -75,9 +77,10 @@ void EncodeAndDecode(const std::string& options, Choices choices) {
   if (!params) return;
   params->passes = std::min(params->passes, kMostPasses);
   params->numberOfThreads = std::clamp(params->numberOfThreads, 1, kMostThreads);
-  params->profileBits = choices.From({kProfileMain, kProfileMain, kProfileBaseline, kProfileExtended});
-  params->outputDataFormat = choices.From(
-      {NalFraming::kStartCodes, NalFraming::kTaggedSlices, NalFraming::kLength2, NalFraming::kLength4});
+  params->profileBits =
+      choices.From({kProfileMain, kProfileMain, kProfileBaseline, kProfileExtended});
+  params->outputDataFormat = choices.From({NalFraming::kStartCodes, NalFraming::kTaggedSlices,
+                                           NalFraming::kLength2, NalFraming::kLength4});
 
   const std::vector<DecodedPicture> clip =
       MakeFrames(width, height, frames, choices.From({0, 0, 7, 255}));
@@ -94,9 +97,9 @@ void EncodeAndDecode(const std::string& options, Choices choices) {
 
 // Small numbers choose modes; the others lie at the ends of some range.
 std::string RandomValue(std::mt19937& random) {
-  constexpr const char* kValues[] = {"-1", "-7", "12",  "15",    "16",     "17",      "51",         "52",
-                                     "127", "0.01", "0.2", "1e30", "nan", "inf", "1000", "32767", "20000",
-                                     "300000", "2147483647", "4294967295"};
+  constexpr const char* kValues[] = {
+      "-1",  "-7",   "12",  "15",  "16",   "17",    "51",    "52",     "127",        "0.01",
+      "0.2", "1e30", "nan", "inf", "1000", "32767", "20000", "300000", "2147483647", "4294967295"};
   return random() % 3 != 0 ? std::to_string(random() % 6) : kValues[random() % std::size(kValues)];
 }
 
@@ -131,6 +134,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Spread, so that neighbouring lengths differ in every choice.
-  jvt::test::EncodeAndDecode({data, data + size}, jvt::test::Choices(size * 0x9E3779B97F4A7C15 >> 16));
+  jvt::test::EncodeAndDecode({data, data + size},
+                             jvt::test::Choices(size * 0x9E3779B97F4A7C15 >> 16));
   return 0;
 }

@@ -45,7 +45,8 @@ Result MakeFrame(InstanceComp& instance, const rateParams& rate, const SourcePic
   JVT_TRY(CheckSource(instance, source));
   frame = CompGetFreeFrame(*instance.core);
   if (!frame) return Result::kOutOfMemory;
-  if (!instance.multiPass || !instance.multiPass->KeepsFrame(instance.params, source.displayIndex)) {
+  if (!instance.multiPass ||
+      !instance.multiPass->KeepsFrame(instance.params, source.displayIndex)) {
     LoadPicture(source, frame->picture);
   }
   EncoderFrameData& data = *frame->encoder;

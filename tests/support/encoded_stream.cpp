@@ -97,7 +97,8 @@ std::vector<uint8_t> EncodedStream::AnnexB() const {
 std::string EncodedStream::Types() const {
   std::string types(pictures.size(), '?');
   for (const tool::CodedPicture& picture : pictures) {
-    types.at(picture.meta.displayIndex) = picture.meta.idrFlag ? 'K' : "PBI"[picture.meta.sliceType];
+    types.at(picture.meta.displayIndex) =
+        picture.meta.idrFlag ? 'K' : "PBI"[picture.meta.sliceType];
   }
   return types;
 }
@@ -116,7 +117,8 @@ std::string FindRoundTripFault(const EncodedStream& stream, std::span<const Deco
   if (stream.pictures.size() != clip.size()) return to_string(stream.pictures.size()) + " coded";
   const DecodedStream decoded = DecodeStream(stream.AnnexB());
   if (!decoded.Intact()) return "damaged";
-  if (decoded.pictures.size() != clip.size()) return to_string(decoded.pictures.size()) + " decoded";
+  if (decoded.pictures.size() != clip.size())
+    return to_string(decoded.pictures.size()) + " decoded";
   for (size_t i = 0; i < clip.size(); ++i) {
     const FrameMetaData& meta = stream.pictures.at(decoded.pictures[i].sampleId).meta;
     if (meta.displayIndex != i) return "picture " + to_string(i) + " is out of order";
