@@ -1,7 +1,6 @@
-// The variances of a macroblock's luma blocks: what rate control measures activity by.
+// The means and variances of luma blocks.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "core/block_geometry.h"
@@ -26,12 +25,18 @@ struct Moments {
   }
 };
 
-// Each is taken about the block's own rounded mean, and is rounded itself. Both in raster order.
-struct MbActivity {
-  std::array<uint32_t, 4> variance8x8;
-  std::array<uint32_t, kLumaBlocks> variance4x4;
-};
+// Of a square block.
+inline Moments BlockMoments(const uint8_t* block, int stride, int size) {
+  Moments moments;
+  for (int y = 0; y < size; ++y, block += stride) {
+    for (int x = 0; x < size; ++x) moments.Add({block[x], uint32_t{block[x]} * block[x]});
+  }
+  return moments;
+}
 
-MbActivity ComputeMbActivity(const uint8_t* luma, int stride);
+// The smallest variance among the 4x4 blocks of a macroblock's luma: what rate control measures
+// texture by. For SSE2, `luma` and `stride` are multiples of 16.
+int ComputeMbActivity(const uint8_t* luma, int stride);
+int ComputeMbActivitySSE2(const uint8_t* luma, int stride);
 
 }  // namespace jvt

@@ -147,6 +147,53 @@ TEST(RateControl, StepsMapToTheNearestQp) {
             "ZR: Error in qnt index.. should be quitting but as a kludge reset to 1!!\n");
 }
 
+// Thirty pictures in groups of twelve, whose content turns three times as costly, and moves more,
+// at a scene change before the second key frame, and turns cheap again at the third.
+std::string ScriptedQps(const compParams& params) {
+  constexpr ByPictureType<double> kBitsAtQp30 = {.i = 3000, .p = 700, .b = 300};
+  PicRcModel model(params, Rate(kRate));
+  std::string qps;
+  for (int i = 0; i < 30; ++i) {
+    const bool is_b = params.num_non_ref_frames > 0 && i % 2 == 0;
+    const SliceType type = i % 12 == 0 ? kI : is_b ? kB : kP;
+    const int cost = i < 7 || i >= 24 ? 1 : 3;
+    const auto frame = MakeFrame(type, 6 * cost);
+    frame->encoder->sceneCutFlag = i == 7 || i == 24;
+    const int qp = model.PicRC_ChooseQp(*frame, nullptr, Rate(kRate));
+    const double bits = cost * kBitsAtQp30[type] * std::exp2((30 - qp) / 6.0);
+    model.PicRC_UpdateAfterPicture(type, qp, std::round(bits));
+    if (i > 0) qps += ' ';
+    qps += std::to_string(qp);
+  }
+  return qps;
+}
+
+TEST(RateControl, PictureLevelRulesGiveKnownQps) {
+  const struct {
+    int bPictures;
+    bool infiniteGop, regression, hintAndCare;
+    const char* qps;
+  } cases[] = {
+      {1, false, true, false,
+       "27 31 32 30 32 30 31 30 32 32 34 30 30 32 34 34 36 36 38 38 40 40 42 42 33 44 44 46 46 46"},
+      {1, false, false, true,
+       "27 31 32 29 32 27 30 30 32 37 37 42 34 44 44 46 46 47 47 47 47 47 47 47 35 42 47 37 43 32"},
+      {0, true, true, false,
+       "27 30 28 27 27 29 31 33 37 43 48 46 50 45 44 43 42 42 41 41 41 41 41 41 36 41 39 37 35 34"},
+      {1, true, true, false,
+       "27 30 33 28 32 27 29 27 51 31 51 40 51 39 45 38 43 40 42 39 42 38 41 37 36 37 39 35 39 33"},
+      {1, true, false, false,
+       "27 30 33 28 32 27 29 26 27 35 46 44 51 51 51 51 51 51 51 50 51 49 50 48 36 47 48 46 47 "
+       "45"}};
+  for (const auto& c : cases) {
+    compParams params =
+        Params(kRcPictureLevel, c.bPictures, c.infiniteGop ? 31 : 12, c.infiniteGop);
+    params.rcLinRegression = c.regression;
+    params.rcMotionHint = params.rcExtraCareForSceneChange = c.hintAndCare;
+    EXPECT_EQ(ScriptedQps(params), c.qps) << "case " << &c - cases;
+  }
+}
+
 TEST(RateControl, PictureLevelHoldsTheRateWhateverItsWindow) {
   const struct {
     int bPictures, window, keyPeriod;

@@ -30,7 +30,10 @@ void Analyse(const PictureBuffer& picture, PrecompAnalysis& analysis) {
   for (int mb_addr = 0; MbAnalysis & mb : analysis.mbs) {
     const uint8_t* luma =
         picture.MbLuma(mb_addr % analysis.widthInMbs, mb_addr / analysis.widthInMbs);
-    mb.variance8x8 = ComputeMbActivity(luma, picture.stride).variance8x8;
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+      const uint8_t* block = luma + picture.blockOffset[4 * quadrant];
+      mb.variance8x8[quadrant] = BlockMoments(block, picture.stride, 8).Variance(64);
+    }
     mb.rootActivity = static_cast<uint16_t>(std::sqrt(mb.variance8x8[0] + mb.variance8x8[3]));
     sum += mb.rootActivity;
     ++mb_addr;

@@ -41,10 +41,8 @@ TEST(Decision, MacroblocksAreClassifiedByTextureAndQp) {
 TEST(Decision, BlockVariancesAreAboutTheRoundedMean) {
   uint8_t luma[kMbLumaSamples] = {};
   for (int y = 0; y < 4; ++y) luma[y * kMbSize + 8] = luma[y * kMbSize + 9] = 255;
-  const MbActivity activity = ComputeMbActivity(luma, kMbSize);
-  EXPECT_THAT(activity.variance8x8, ElementsAre(0, 7112, 0, 0));
-  EXPECT_EQ(activity.variance4x4[2], 16257u);
-  EXPECT_EQ(activity.variance4x4[3], 0u);
+  EXPECT_EQ(BlockMoments(luma + 8, kMbSize, 8).Variance(64), 7112u);
+  EXPECT_EQ(BlockMoments(luma + 8, kMbSize, 4).Variance(16), 16257u);
 }
 
 TEST(Decision, MixedBTypesNeedBothHalvesToHaveDoneWell) {

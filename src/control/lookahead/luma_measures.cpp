@@ -5,15 +5,6 @@
 namespace jvt {
 namespace {
 
-Moments Moments4x4(const uint8_t* block, int stride) {
-  Moments moments;
-  for (int i = 0; i < 16; ++i) {
-    const uint32_t sample = block[i / 4 * stride + i % 4];
-    moments.Add({sample, sample * sample});
-  }
-  return moments;
-}
-
 uint32_t AbsDeviation4x4(const uint8_t* block, int stride, int mean) {
   uint32_t deviation = 0;
   for (int i = 0; i < 16; ++i) deviation += std::abs(block[i / 4 * stride + i % 4] - mean);
@@ -26,7 +17,7 @@ MbTexture MeasureMbTexture(const uint8_t* luma, int stride) {
   MbTexture texture;
   for (int block = 0; block < kLumaBlocks; ++block) {
     const uint8_t* samples = luma + BlockOffset(block, stride);
-    const Moments moments = Moments4x4(samples, stride);
+    const Moments moments = BlockMoments(samples, stride, 4);
     const uint32_t mean = moments.Mean(16);
     texture.deviation += AbsDeviation4x4(samples, stride, static_cast<int>(mean));
     texture.sumOfMeans += mean;

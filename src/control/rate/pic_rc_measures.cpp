@@ -32,10 +32,7 @@ double RelativeActivity::PicRC_ActivityPass(const PrecompAnalysis& analysis) {
 }
 
 int TextureIndex(const PictureBuffer& picture) {
-  const auto mb_activity = [](const uint8_t* luma, int stride) {
-    const auto variances = ComputeMbActivity(luma, stride).variance4x4;
-    return *std::min_element(variances.begin(), variances.end());
-  };
+  const auto mb_activity = UseSse2() ? ComputeMbActivitySSE2 : ComputeMbActivity;
   const int columns = picture.WidthInMbs(), rows = picture.HeightInMbs();
   int64_t sum = 0;
   for (int y = 0; y < rows; ++y) {

@@ -50,10 +50,6 @@ void PicRcRateState::PicRC_UpdateComplexity(SliceType type, int qp, double bits)
   ++pictures_since_i_;
 }
 
-double PicRcRateState::PlannedBitsPerPicture() const {
-  return std::trunc(opening_bits_ / static_cast<double>(planned_length_));
-}
-
 void PicRcRateState::FollowFrameRate(double input) {
   if (frames_per_sec_ == 0) {
     frames_per_sec_ = static_cast<float>(input);
@@ -87,6 +83,7 @@ void PicRcRateState::OpenWindow() {
   bits_left_ =
       motion_hint_ ? ReleaseExcess(saved) : saved + static_cast<double>(length_) * BitsPerPicture();
   opening_bits_ = std::trunc(bits_left_ + 0.5);
+  planned_bits_per_picture_ = std::trunc(bits_left_ / static_cast<double>(planned_length_));
   p_left_ = length_ / anchor_distance_;
   b_left_ = length_ - 1 - p_left_;
   pictures_since_i_ = 0;

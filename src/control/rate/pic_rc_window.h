@@ -35,7 +35,7 @@ class PicRcRateState {
   double BitsPerPicture() const { return BitsPerSec() / FramesPerSec(); }
 
   // What the window had for each picture when it was opened; whole bits.
-  double PlannedBitsPerPicture() const;
+  double PlannedBitsPerPicture() const { return planned_bits_per_picture_; }
 
  private:
   void FollowFrameRate(double input);
@@ -62,6 +62,7 @@ class PicRcRateState {
   int64_t b_left_ = 0;
   int64_t pictures_since_i_ = 0;
   double opening_bits_ = 0;
+  double planned_bits_per_picture_ = 0;
   double carried_excess_ = 0;  // Saved (or overspent) bits that no window has been given yet.
   int refill_length_ = 30;
   bool refilled_ = false;  // Since the I picture.
