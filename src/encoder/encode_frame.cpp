@@ -38,7 +38,7 @@ void RunFrameMotionAnalysis(CompCore& core) {
   const int activity = static_cast<int>(data.precompAnalysis.rootMeanActivity);
   RunCoarseMotionPass(core.threadPool, range, lists.refFrameList[0][0], lists.refFrameList[1][0],
                       MotionLambda(ComputeModeLambda(qp, activity, TreatedAsB(frame))), frame,
-                      data.motionField);
+                      data.motionField, core.params.mvRangeMax);
 }
 
 void SetActivityScaleFromRefSad(uint32_t ref_sad, PrecompAnalysis& analysis) {
@@ -130,7 +130,7 @@ Result CompEncodePicture(CompCore& core, const CompFrameRequest& request, CompFr
   core.frameSizeLimit.BeginPicture(request.limitFrameSizeInBits != 0);
   JVT_TRY(EncodeSlices(core, result.taggedSlices, result.nalUnits));
   Deblock(core);
-  InvalidateHalfSampleCache(frame.picture);  // The look-ahead may have built it from the source.
+  InvalidateHalfSampleCache(frame.picture);
 
   FrameMetaData& meta = result.meta;
   meta.frameBits = static_cast<uint32_t>(8 * result.taggedSlices.size());

@@ -25,7 +25,6 @@ AnchorMotion::AnchorMotion(const compParams& params)
 void AnchorMotion::Search(ThreadPool& pool, const Frame& frame) {
   assert(anchor_ && anchor_->lookAheadBusy);
   RunCoarseMotionPass(pool, kSearchRange, anchor_, nullptr, 0, frame, field_);
-  InvalidateHalfSampleCache(anchor_->picture);
 }
 
 double AnchorMotion::DirectionSpread() const {

@@ -77,7 +77,6 @@ void Precompressor::MeasureMotion(const Frame* previous, Frame& newest) {
   }
   RunCoarseMotionPass(pool_, params_.mvr, previous, nullptr, 0, newest, field);
   field.precompCost = field.meanCost;
-  InvalidateHalfSampleCache(previous->picture);  // The reconstruction will replace its samples.
   selector_.MeasureMotion(pool_, *previous, newest);
 }
 

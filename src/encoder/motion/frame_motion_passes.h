@@ -1,5 +1,6 @@
 // The two analyses of a whole picture's motion, in 16x16 blocks on the first reference of each
-// list. Each runs as two jobs, and does nothing when both references are null.
+// list. Each runs as two jobs, and does nothing without a reference. They match whole
+// samples only, so they leave the references' half-sample caches unbuilt.
 #pragma once
 
 #include <array>

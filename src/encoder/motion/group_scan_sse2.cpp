@@ -113,18 +113,19 @@ BestVector ImproveVectorSSE2(const SadGroup& group, int row, const MvRate& rate,
 
 void ImproveLargeVectorsSSE2(const SadGroup& group, const LargeRates& rates, LargeVectors& best) {
   const GroupRates group_rates(rates[0]);
-  // Most groups gain nothing for any block, which their SADs alone can tell.
-  const __m128i least_rate = Splat(rates[0].Cost(rates[0].predicted));
-  unsigned hopeful_rows = 0;
+  __m128i row_rates[kLargePartitionRows];
+  unsigned gaining_rows = 0;
 #pragma GCC unroll 9
   for (int row = 0; row < kLargePartitionRows; ++row) {
-    const __m128i bound = Splat(std::min(best[row].cost, kSaturated));
-    hopeful_rows |= AnyAtMost(_mm_adds_epu16(Load(&group.sad[row]), least_rate), bound) << row;
+    const bool same_predictor = row > 0 && rates[row].predicted == rates[row - 1].predicted;
+    row_rates[row] =
+        same_predictor ? row_rates[row - 1] : group_rates.Of(group, rates[row].predicted);
+    const __m128i costs = _mm_adds_epu16(Load(&group.sad[row]), row_rates[row]);
+    gaining_rows |= AnyAtMost(costs, Splat(std::min(best[row].cost - 1, kSaturated))) << row;
   }
-  for (; hopeful_rows != 0; hopeful_rows &= hopeful_rows - 1) {
-    const int row = std::countr_zero(hopeful_rows);
-    best[row] =
-        Improve(group, row, group_rates.Of(group, rates[row].predicted), rates[row], best[row]);
+  for (; gaining_rows != 0; gaining_rows &= gaining_rows - 1) {
+    const int row = std::countr_zero(gaining_rows);
+    best[row] = Improve(group, row, row_rates[row], rates[row], best[row]);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "encoder/motion/integer_search.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "encoder/lambda.h"
 #include "encoder/motion/direct_quadrant.h"
@@ -27,14 +28,6 @@ SubMbType SubMbTypeOf(const MbContext& mb, int sub_mb_type) {
 }
 
 }  // namespace
-
-struct IntegerSearch::QuadrantResult {
-  int sub_mb_type = 0;
-  PartitionShape shape = PartitionShape::kAll8x8;  // With this quadrant and those before it.
-  int recordCount = 0;
-  uint32_t cost = kNoCost;
-  std::array<PartitionResult, 4> records;
-};
 
 IntegerSearch::IntegerSearch(const compParams& params)
     : settings_(params), pattern_(BuildSpiralPattern(settings_.radius, settings_.patternStep)) {
@@ -91,7 +84,7 @@ uint32_t IntegerSearch::SearchQuadrants(EncoderMbContext& mb, PartitionCosts& co
   uint32_t total = 0;
   int count = 0;
   for (int quadrant = 0; quadrant < 4; ++quadrant) {
-    const QuadrantResult best = ChooseSubType(mb, shape, quadrant, count);
+    const QuadrantResult& best = ChooseSubType(mb, shape, quadrant, count);
     type.sub_mb_type[quadrant] = static_cast<uint8_t>(best.sub_mb_type);
     shape = best.shape;
     total += best.cost;
@@ -117,47 +110,47 @@ int IntegerSearch::SubTypeCount(const EncoderMbContext& mb) const {
   return options_.noBi8x8 ? kSubMbBBi : kSubMbBBi + 1;
 }
 
-IntegerSearch::QuadrantResult IntegerSearch::ChooseSubType(EncoderMbContext& mb,
-                                                           PartitionShape shape, int quadrant,
-                                                           int first) {
+const IntegerSearch::QuadrantResult& IntegerSearch::ChooseSubType(EncoderMbContext& mb,
+                                                                  PartitionShape shape,
+                                                                  int quadrant, int first) {
   std::array<uint32_t, kSubMbBBi + 1> whole_costs{};
-  QuadrantResult best;
+  QuadrantResult *best = &quadrant_results_[0], *trial = &quadrant_results_[1];
+  best->cost = kNoCost;
   for (int sub_mb_type = 0, count = SubTypeCount(mb); sub_mb_type < count; ++sub_mb_type) {
     const bool b_split = sub_mb_type > kSubMbBBi;
     if (b_split && !IsWorthSplitting(kBSubMbTypes[sub_mb_type].predMode, whole_costs)) continue;
-    // The costs of the whole quadrant decide what is tried later, so they are needed in full.
-    const bool may_give_up = b_split || mb.sliceType != SliceType::kB;
-    const QuadrantResult result =
-        SearchSubType(mb, shape, quadrant, first, sub_mb_type, may_give_up ? best.cost : kNoCost);
-    if (!b_split) whole_costs[sub_mb_type] = result.cost;
-    if (result.cost < best.cost) best = result;
+    const SubShape sub_shape = SubMbTypeOf(mb, sub_mb_type).shape;
+    trial->sub_mb_type = sub_mb_type;
+    trial->shape = WithSubShape(shape, quadrant, sub_shape);
+    trial->recordCount = SubShapeRecords(sub_shape);
+    SearchSubType(mb, quadrant, first, best->cost, *trial);
+    if (!b_split) whole_costs[sub_mb_type] = trial->cost;
+    if (trial->cost < best->cost) std::swap(best, trial);
   }
-  return best;
+  return *best;
 }
 
-// Stops short once the cost has reached `bound`.
-IntegerSearch::QuadrantResult IntegerSearch::SearchSubType(EncoderMbContext& mb,
-                                                           PartitionShape shape, int quadrant,
-                                                           int first, int sub_mb_type,
-                                                           uint32_t bound) {
-  const SubMbType sub = SubMbTypeOf(mb, sub_mb_type);
-  QuadrantResult result = {sub_mb_type, WithSubShape(shape, quadrant, sub.shape),
-                           SubShapeRecords(sub.shape), 0};
-  if (sub.predMode == PredMode::kDirect) {
+// Fills in the records and the cost. After the first record it stops once that has reached `bound`.
+void IntegerSearch::SearchSubType(EncoderMbContext& mb, int quadrant, int first, uint32_t bound,
+                                  QuadrantResult& result) {
+  const PredMode mode = SubMbTypeOf(mb, result.sub_mb_type).predMode;
+  if (mode == PredMode::kDirect) {
     const DirectQuadrant direct = DeriveDirectQuadrant(mb, DirectPrediction(mb), quadrant);
     for (int i = 0; i < result.recordCount; ++i) result.records[i].motion = direct.motion[i];
     result.cost = direct.sad;
-    return result;
+    return;
   }
-  for (int i = 0; i < result.recordCount && result.cost < bound; ++i) {
-    result.records[i] = SearchPartition(mb, result.shape, first + i, sub.predMode);
+  result.cost = 0;
+  for (int i = 0; i < result.recordCount; ++i) {
+    result.records[i] = SearchPartition(mb, result.shape, first + i, mode);
     result.cost += result.records[i].cost;
+    if (result.cost >= bound) return;
     mb.motion[first + i] = result.records[i].motion;  // The next one is predicted from it.
   }
-  return result;
 }
 
-IntegerSearch::PartitionResult IntegerSearch::SearchPartition(const EncoderMbContext& mb,
+// Inlined, so that the result is put together in registers.
+[[gnu::always_inline]] inline IntegerSearch::PartitionResult IntegerSearch::SearchPartition(const EncoderMbContext& mb,
                                                               PartitionShape shape, int index,
                                                               PredMode mode) {
   const PartitionLayout& layout = LayoutOf(shape);

@@ -44,7 +44,14 @@ class IntegerSearch {
     MvPair predicted;
     uint32_t cost = 0;
   };
-  struct QuadrantResult;
+
+  struct QuadrantResult {
+    int sub_mb_type = 0;
+    PartitionShape shape = PartitionShape::kAll8x8;  // With this quadrant and those before it.
+    int recordCount = 0;
+    uint32_t cost = kNoCost;
+    std::array<PartitionResult, 4> records;
+  };
 
   // The last bi-prediction of a partition. The mixed B types mostly ask for the same one again.
   struct BiSad {
@@ -54,9 +61,10 @@ class IntegerSearch {
   };
 
   uint32_t SearchQuadrants(EncoderMbContext& mb, PartitionCosts& costs);
-  QuadrantResult ChooseSubType(EncoderMbContext& mb, PartitionShape shape, int quadrant, int first);
-  QuadrantResult SearchSubType(EncoderMbContext& mb, PartitionShape shape, int quadrant, int first,
-                               int sub_mb_type, uint32_t bound);
+  const QuadrantResult& ChooseSubType(EncoderMbContext& mb, PartitionShape shape, int quadrant,
+                                      int first);
+  void SearchSubType(EncoderMbContext& mb, int quadrant, int first, uint32_t bound,
+                     QuadrantResult& result);
   PartitionResult SearchPartition(const EncoderMbContext& mb, PartitionShape shape, int index,
                                   PredMode mode);
   uint32_t BiPredictionSad(const EncoderMbContext& mb, PartitionRect rect,
@@ -74,6 +82,7 @@ class IntegerSearch {
   std::array<int, 2> ref_bits_{};
   std::array<BiSad, kPartitionRows> bi_sads_{};
   uint64_t known_bi_rows_ = 0;  // One bit for each of them.
+  std::array<QuadrantResult, 2> quadrant_results_;  // The best so far and the one being tried.
 };
 
 }  // namespace jvt

@@ -1,6 +1,7 @@
 #include "encoder/motion/motion_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 #include "encoder/lambda.h"
@@ -124,14 +125,17 @@ void MotionSearch::RefineSubpel(ListSearch& search) {
 void MotionSearch::TryNeighbours(MotionVector centre, int step, ListSearch& search) {
   search.matcher.PlaceNeighbours(centre, step, group_);
   const std::array<MotionVector, kGroupSize> neighbours = group_.mv;
-  int count = 0;
-  for (const MotionVector mv : neighbours) {
-    group_.mv[count] = mv;
-    count += visited_points_.Insert(mv);
+  unsigned unvisited = 0;
+  for (int lane = 0; lane < kGroupSize; ++lane) {
+    unvisited |= unsigned{visited_points_.Insert(neighbours[lane])} << lane;
   }
-  if (count == 0) return;
-  group_.count = count;
-  std::fill(group_.mv.begin() + count, group_.mv.end(), group_.mv[0]);
+  if (unvisited == 0) return;
+  if (unvisited != (1u << kGroupSize) - 1) {
+    group_.mv.fill(neighbours[std::countr_zero(unvisited)]);
+    for (group_.count = 0; unvisited != 0; unvisited &= unvisited - 1) {
+      group_.mv[group_.count++] = neighbours[std::countr_zero(unvisited)];
+    }
+  }
   search.matcher.MeasureNeighbours(centre, step, SadDetail::kLargePartitions, group_);
   OfferToAllBlocks(group_, search.rates, search.best);
 }

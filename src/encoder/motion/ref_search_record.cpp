@@ -1,25 +1,11 @@
 #include "encoder/motion/ref_search_record.h"
 
-#include <algorithm>
-#include <bit>
-
 #include "platform/processor.h"
 
 namespace jvt {
 namespace {
 
 constexpr size_t GroupsFor(size_t points) { return (points + kGroupSize - 1) / kGroupSize; }
-
-uint64_t KeyOf(MotionVector mv, int tag) {
-  return static_cast<uint64_t>(tag) << 32 | std::bit_cast<uint32_t>(mv);
-}
-
-// The index of `key` among the first `count` keys, or `count`.
-int FindKey(const uint64_t* keys, int count, uint64_t key) {
-  int index = 0;
-  while (index < count && keys[index] != key) ++index;
-  return index;
-}
 
 }  // namespace
 
@@ -33,21 +19,8 @@ void RefSearchRecord::Reset(const EncoderMbContext& mb, const Frame& reference,
   plan_ = plan;
   matcher_.Aim(mb, reference, limits);
   pattern_detail_ = SadDetail::kNone;
-  neighbour_count_ = result_count_ = 0;
-}
-
-BestVector RefSearchRecord::SearchPartitionCached(int row, const MvRate& rate, bool keep) {
-  if (!keep) return RefinePartitionSearch(row, rate);
-  const uint64_t key = KeyOf(rate.predicted, row);
-  const int slot = FindKey(result_keys_.data(), result_count_, key);
-  if (slot < result_count_) return results_[slot];
-  const BestVector best = RefinePartitionSearch(row, rate);
-  if (slot < kResultSlots) {
-    result_keys_[slot] = key;
-    results_[slot] = best;
-    ++result_count_;
-  }
-  return best;
+  neighbour_slots_.Clear();
+  result_slots_.Clear();
 }
 
 BestVector RefSearchRecord::RefinePartitionSearch(int row, const MvRate& rate) {
@@ -77,13 +50,9 @@ std::span<const SadGroup> RefSearchRecord::FillPatternSadTable(SadDetail detail)
 
 const SadGroup& RefSearchRecord::ComputeNeighbourSads(MotionVector centre, int step,
                                                       SadDetail detail) {
-  const uint64_t key = KeyOf(centre, step);
-  const int slot = FindKey(neighbour_keys_.data(), neighbour_count_, key);
-  SadGroup& group = neighbours_[slot];
-  if (slot == neighbour_count_) {
-    matcher_.PlaceNeighbours(centre, step, group);
-    if (slot < kNeighbourSlots) neighbour_keys_[neighbour_count_++] = key;
-  }
+  const auto slot = neighbour_slots_.Find(centre, step);
+  SadGroup& group = neighbours_[slot.index];
+  if (slot.isNew) matcher_.PlaceNeighbours(centre, step, group);
   if (group.detail < detail) matcher_.MeasureNeighbours(centre, step, detail, group);
   return group;
 }

@@ -9,6 +9,7 @@
 #include "encoder/motion/block_matcher.h"
 #include "encoder/motion/group_scan.h"
 #include "encoder/motion/search_settings.h"
+#include "encoder/motion/slot_index.h"
 #include "platform/aligned_memory.h"
 
 namespace jvt {
@@ -32,7 +33,12 @@ class RefSearchRecord {
 
   // The best vector for the partition of `row`. The result is remembered if `keep` is set: only the
   // rate's predictor may differ between the calls for one macroblock.
-  BestVector SearchPartitionCached(int row, const MvRate& rate, bool keep);
+  BestVector SearchPartitionCached(int row, const MvRate& rate, bool keep) {
+    if (!keep) return RefinePartitionSearch(row, rate);
+    const auto slot = result_slots_.Find(rate.predicted, row);
+    if (slot.isNew) results_[slot.index] = RefinePartitionSearch(row, rate);
+    return results_[slot.index];
+  }
 
   BlockMatcher& Matcher() { return matcher_; }
 
@@ -51,13 +57,11 @@ class RefSearchRecord {
   AlignedArray<SadGroup> pattern_table_;
   SadDetail pattern_detail_ = SadDetail::kNone;
 
-  AlignedArray<SadGroup> neighbours_;  // One more than the slots, for what no longer fits.
-  std::array<uint64_t, kNeighbourSlots> neighbour_keys_{};
-  int neighbour_count_ = 0;
-
-  std::array<BestVector, kResultSlots> results_;
-  std::array<uint64_t, kResultSlots> result_keys_{};
-  int result_count_ = 0;
+  // Each cache has one entry more than its slots, for what no longer fits.
+  AlignedArray<SadGroup> neighbours_;
+  SlotIndex<kNeighbourSlots> neighbour_slots_;  // By centre and step.
+  std::array<BestVector, kResultSlots + 1> results_;
+  SlotIndex<kResultSlots> result_slots_;  // By predictor and row.
 };
 
 }  // namespace jvt

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "core/simd_sse2.h"
 #include "encoder/motion/sad_kernels.h"
 #include "mc/block_width.h"
@@ -27,10 +25,18 @@ class PredictedRows {
   ptrdiff_t offset_ = 0;
 };
 
-// Calls `body` with a reader that averages only if it must.
+// Calls `body(lane, rows)` for each prediction of a group, which has at least one. The readers
+// average only if one of them must; mostly all do or none.
 template <class Body>
-[[gnu::always_inline]] inline auto WithRows(const LumaView& view, Body body) {
-  return view.a == view.b ? body(PredictedRows<false>(view)) : body(PredictedRows<true>(view));
+[[gnu::always_inline]] inline void ForEachLane(const LumaView* predictions, int count, Body body) {
+  bool averaged = false;
+  for (int lane = 0; lane < count; ++lane) averaged |= predictions[lane].a != predictions[lane].b;
+  int lane = 0;
+  if (averaged) {
+    do body(lane, PredictedRows<true>(predictions[lane])); while (++lane < count);
+  } else {
+    do body(lane, PredictedRows<false>(predictions[lane])); while (++lane < count);
+  }
 }
 
 // The SADs of the left and the right 8x8 block of the next eight rows, in the two 64-bit lanes.
@@ -105,10 +111,12 @@ template <class Rows>
 }  // namespace
 
 uint32_t Sad16x16SSE2(const uint8_t* source, const LumaView& prediction) {
-  return WithRows(prediction, [source](auto rows) {
+  const auto sad = [source](auto rows) {
     const __m128i upper = SadEightRows(source, rows);
     return AddHalves(_mm_add_epi16(upper, SadEightRows(source + 8 * kMbSize, rows)));
-  });
+  };
+  return prediction.a == prediction.b ? sad(PredictedRows<false>(prediction))
+                                      : sad(PredictedRows<true>(prediction));
 }
 
 uint32_t SadBiBlockSSE2(const uint8_t* source, const LumaView& first, const LumaView& second,
@@ -129,13 +137,11 @@ uint32_t SadBiBlockSSE2(const uint8_t* source, const LumaView& first, const Luma
 
 void Sad8x8QuadsSSE2(const uint8_t* source, const LumaView* predictions, SadGroup& group) {
   FourSads quadrants;
-  const int count = std::max(group.count, 1);
-  for (int lane = 0; lane < count; ++lane) {
-    quadrants[lane] = WithRows(predictions[lane], [source](auto rows) {
-      const __m128i upper = SadEightRows(source, rows);
-      return _mm_packs_epi32(upper, SadEightRows(source + 8 * kMbSize, rows));
-    });
-  }
+  const int count = group.count;
+  ForEachLane(predictions, count, [&](int lane, auto rows) {
+    const __m128i upper = SadEightRows(source, rows);
+    quadrants[lane] = _mm_packs_epi32(upper, SadEightRows(source + 8 * kMbSize, rows));
+  });
   for (int lane = count; lane < kGroupSize; ++lane) quadrants[lane] = quadrants[0];
   StoreRows(quadrants, group, kRow8x8);
   FinishGroup<SadDetail::kLargePartitions>(group);
@@ -147,18 +153,16 @@ void Sad4x4x16SSE2(const uint8_t* source, const LumaView* predictions, SadGroup&
     paired_source[pair] = RowPair(Load(source), Load(source + kMbSize));
   }
   FourSads blocks[4];  // By quadrant.
-  const int count = std::max(group.count, 1);
-  for (int lane = 0; lane < count; ++lane) {
-    WithRows(predictions[lane], [&](auto rows) {
+  const int count = group.count;
+  ForEachLane(predictions, count, [&](int lane, auto rows) {
 #pragma GCC unroll 2
-      for (int quadrant = 0; quadrant < 4; quadrant += 2) {
-        const RowPair upper = SadFourRows(paired_source + 2 * quadrant, rows);
-        const RowPair lower = SadFourRows(paired_source + 2 * quadrant + 2, rows);
-        blocks[quadrant][lane] = _mm_packs_epi32(upper.left, lower.left);
-        blocks[quadrant + 1][lane] = _mm_packs_epi32(upper.right, lower.right);
-      }
-    });
-  }
+    for (int quadrant = 0; quadrant < 4; quadrant += 2) {
+      const RowPair upper = SadFourRows(paired_source + 2 * quadrant, rows);
+      const RowPair lower = SadFourRows(paired_source + 2 * quadrant + 2, rows);
+      blocks[quadrant][lane] = _mm_packs_epi32(upper.left, lower.left);
+      blocks[quadrant + 1][lane] = _mm_packs_epi32(upper.right, lower.right);
+    }
+  });
   for (int quadrant = 0; quadrant < 4; ++quadrant) {
     for (int lane = count; lane < kGroupSize; ++lane) blocks[quadrant][lane] = blocks[quadrant][0];
     StoreRows(blocks[quadrant], group, kRow4x4 + 4 * quadrant);

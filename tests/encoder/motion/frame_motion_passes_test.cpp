@@ -2,11 +2,56 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "encoder/motion/frame_pass_motion.h"
 #include "encoder/motion/motion_scene.h"
+#include "encoder/motion/mv_rate.h"
+#include "encoder/motion/whole_mb_matcher.h"
 
 namespace jvt::test {
 namespace {
+
+// The step-halving walk with every point of every round measured.
+MatchedVector WalkWithoutShortcuts(const WholeMbMatcher& matcher, const Frame& reference,
+                                   const StepHalvingSettings& settings, MotionVector start,
+                                   uint32_t start_sad) {
+  constexpr MotionVector kOrder[] = {{0, -1}, {0, 1},  {1, 0},   {1, -1},
+                                     {1, 1},  {-1, 0}, {-1, -1}, {-1, 1}};
+  MatchedVector best = {WholePart(start), {start_sad}};
+  for (int step = start_sad <= 1200 ? 8 : 32; step >= 4;) {
+    const MotionVector centre = best.mv;
+    for (const MotionVector direction : kOrder) {
+      if (centre.x + step > 4 * settings.range || centre.y + step > 4 * settings.range) break;
+      const MotionVector mv = centre + MakeMv(step * direction.x, step * direction.y);
+      const uint32_t cost =
+          matcher.CandidateCostUni(reference, mv) + MvRateCost(settings.lambdaMv, mv - start);
+      if (cost < best.cost.total) best = {mv, {cost}};
+    }
+    if (best.mv == centre) step /= 2;
+  }
+  return best;
+}
+
+TEST(PatternSearchStepHalving, ShortcutsChangeNoResult) {
+  const auto reference = TexturedFrame();
+  std::mt19937 random;
+  const auto any_mv = [&] { return MakeMv(random() % 121 - 60, random() % 121 - 60); };
+  for (int trial = 0; trial < 500; ++trial) {
+    const int mb_x = trial % kSceneMbs, mb_y = trial / kSceneMbs % kSceneMbs;
+    alignas(16) uint8_t source[kMbLumaSamples];
+    PredictLumaBlock(*reference, any_mv(), mb_x, mb_y, 0, 0, kMbSize, kMbSize, source);
+    const WholeMbMatcher matcher(source, mb_x, mb_y);
+    const StepHalvingSettings settings = {8 + trial % 24, MvLimits(), MotionLambda(trial % 7 * 90)};
+    const MotionVector start = trial % 2 ? any_mv() : WholePart(any_mv());
+    const uint32_t sad = start == WholePart(start) ? matcher.CandidateCostUni(*reference, start)
+                                                   : random() % 4000;
+    const MatchedVector found = PatternSearchStepHalving(matcher, *reference, settings, start, sad);
+    const MatchedVector expected = WalkWithoutShortcuts(matcher, *reference, settings, start, sad);
+    ASSERT_EQ(found.mv, expected.mv) << trial;
+    ASSERT_EQ(found.cost.total, expected.cost.total) << trial;
+  }
+}
 
 TEST(FrameMotionPasses, FindAPanInBothLists) {
   const auto current = TexturedFrame(), before = TexturedFrame(11, -6),
