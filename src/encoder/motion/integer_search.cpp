@@ -150,9 +150,8 @@ void IntegerSearch::SearchSubType(EncoderMbContext& mb, int quadrant, int first,
 }
 
 // Inlined, so that the result is put together in registers.
-[[gnu::always_inline]] inline IntegerSearch::PartitionResult IntegerSearch::SearchPartition(const EncoderMbContext& mb,
-                                                              PartitionShape shape, int index,
-                                                              PredMode mode) {
+[[gnu::always_inline]] inline IntegerSearch::PartitionResult IntegerSearch::SearchPartition(
+    const EncoderMbContext& mb, PartitionShape shape, int index, PredMode mode) {
   const PartitionLayout& layout = LayoutOf(shape);
   const PartitionRect rect = layout.rect[index];
   const int row = PartitionRow(rect);

@@ -81,7 +81,7 @@ class IntegerSearch {
   std::array<int, 2> ref_count_{};  // The references that are searched.
   std::array<int, 2> ref_bits_{};
   std::array<BiSad, kPartitionRows> bi_sads_{};
-  uint64_t known_bi_rows_ = 0;  // One bit for each of them.
+  uint64_t known_bi_rows_ = 0;                      // One bit for each of them.
   std::array<QuadrantResult, 2> quadrant_results_;  // The best so far and the one being tried.
 };
 

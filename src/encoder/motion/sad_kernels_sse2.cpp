@@ -33,9 +33,11 @@ template <class Body>
   for (int lane = 0; lane < count; ++lane) averaged |= predictions[lane].a != predictions[lane].b;
   int lane = 0;
   if (averaged) {
-    do body(lane, PredictedRows<true>(predictions[lane])); while (++lane < count);
+    do body(lane, PredictedRows<true>(predictions[lane]));
+    while (++lane < count);
   } else {
-    do body(lane, PredictedRows<false>(predictions[lane])); while (++lane < count);
+    do body(lane, PredictedRows<false>(predictions[lane]));
+    while (++lane < count);
   }
 }
 

@@ -44,8 +44,8 @@ TEST(PatternSearchStepHalving, ShortcutsChangeNoResult) {
     const WholeMbMatcher matcher(source, mb_x, mb_y);
     const StepHalvingSettings settings = {8 + trial % 24, MvLimits(), MotionLambda(trial % 7 * 90)};
     const MotionVector start = trial % 2 ? any_mv() : WholePart(any_mv());
-    const uint32_t sad = start == WholePart(start) ? matcher.CandidateCostUni(*reference, start)
-                                                   : random() % 4000;
+    const uint32_t sad =
+        start == WholePart(start) ? matcher.CandidateCostUni(*reference, start) : random() % 4000;
     const MatchedVector found = PatternSearchStepHalving(matcher, *reference, settings, start, sad);
     const MatchedVector expected = WalkWithoutShortcuts(matcher, *reference, settings, start, sad);
     ASSERT_EQ(found.mv, expected.mv) << trial;
