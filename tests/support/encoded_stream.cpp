@@ -115,6 +115,7 @@ std::string FindRoundTripFault(const EncodedStream& stream, std::span<const Deco
   using std::to_string;
   if (Failed(stream.result)) return "error " + to_string(static_cast<int>(stream.result));
   if (stream.pictures.size() != clip.size()) return to_string(stream.pictures.size()) + " coded";
+  if (clip.empty()) return "";
   const DecodedStream decoded = DecodeStream(stream.AnnexB());
   if (!decoded.Intact()) return "damaged";
   if (decoded.pictures.size() != clip.size())
