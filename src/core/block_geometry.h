@@ -14,6 +14,7 @@ inline constexpr int kMbChromaSamples = kMbSize * kMbChromaRows;  // Both compon
 inline constexpr int kLumaBlocks = 16;                            // 4x4 blocks of a macroblock.
 inline constexpr int kChromaBlocks = 4;  // 4x4 blocks of one chroma component.
 inline constexpr int kBlockCoeffs = 16;
+inline constexpr int kAllQuadrants = 15;  // As a luma coded block pattern.
 
 // The macroblocks that cover `samples` samples.
 constexpr int RoundUpToMbs(int samples) { return (samples + kMbSize - 1) >> 4; }

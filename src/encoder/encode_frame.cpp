@@ -149,10 +149,7 @@ Result CodeFrame(CompCore& core, Frame& frame, const CompFrameRequest& request,
   core.frameFlags |= request.flags;
   if (info.sliceType == SliceType::kP)
     frame.encoder->frameFlags = std::exchange(core.frameFlags, 0);
-  if (info.isIdr) {
-    core.idrPoc = info.poc;
-    core.referenceLost = false;
-  }
+  if (info.isIdr) core.referenceLost = false;
 
   const bool lacks_reference = !info.isIdr && core.refStore.refLists.builtSize[0] == 0;
   const Result outcome =
@@ -193,6 +190,7 @@ void DescribeFrame(const Frame& frame, FrameMetaData& meta) {
 
 Result TakeFrame(CompCore& core, Frame& frame, const CompFrameRequest& request,
                  CompFrameResult& result) {
+  if (frame.pixInfo.isIdr) core.idrPoc = frame.pixInfo.poc;
   if (request.allowSkipEncoding && request.qpPlan &&
       request.qpPlan->GetSkipEncoding(frame.encoder->displayIndex)) {
     result.status = FrameStatus::kKept;

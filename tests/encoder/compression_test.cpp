@@ -1,7 +1,8 @@
 // The decisions really decide: motion is found, and real video gets small.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
+#include <set>
 
 #include "encoder/core_driver.h"
 #include "support/streams.h"
@@ -21,6 +22,49 @@ TEST(Compression, PanIsFoundAtItsTrueSpeed) {
     });
     EXPECT_GT(found, std::ssize(motion) * 2 / 3) << decision;
   }
+}
+
+// What the coded macroblocks of the pictures of one type use.
+std::set<std::string> ToolsUsed(const EncodedClip& encoded, SliceType type) {
+  std::set<std::string> tools;
+  for (const EncodedPicture& picture : encoded.pictures) {
+    if (SliceTypeOf(picture.meta.sliceType) != type) continue;
+    for (size_t mb = 0; mb < picture.mbClasses.size(); ++mb) {
+      const auto& records = picture.mbMotion[mb];
+      if (IsSkip(picture.mbClasses[mb])) {
+        tools.insert("skip");
+        continue;
+      }
+      const size_t count = records.size();
+      if (count != 1) tools.insert(count == 0 ? "intra" : count <= 4 ? "split" : "sub8x8");
+      for (const MotionRecord& record : records) {
+        if (record.predMode == PredMode::kBi) tools.insert("bi");
+        if (record.refIdx[0] == 1) tools.insert("older");
+      }
+    }
+  }
+  return tools;
+}
+
+TEST(Compression, EveryToolIsUsedUnlessForbidden) {
+  using testing::ElementsAre;
+  EncodeJob job(MakeClip(Scene::kCut, 96, 96, 7), "IPPPPBP");
+  job.params.mvr = 4;
+  job.params.numberOfActiveRefIdx = 2;
+  job.params.SetAllQps(30);
+  EncodedClip encoded = Encode(job);
+  EXPECT_THAT(ToolsUsed(encoded, SliceType::kP),
+              ElementsAre("intra", "older", "skip", "split", "sub8x8"));
+  EXPECT_THAT(ToolsUsed(encoded, SliceType::kB), testing::IsSupersetOf({"bi", "skip", "split"}));
+
+  job.params.forceInterInP = job.params.forceInterInB = true;
+  job.params.onlySubMbIs8x8InP = job.params.interB16x16Only = true;
+  job.params.tryPSkippedMode = job.params.tryDirectMode = false;
+  job.params.forbiddenPredModeInB = ForbiddenPredMode::kBi;
+  job.params.numberOfActiveRefIdx = 1;
+  encoded = Encode(job);
+  EXPECT_THAT(ToolsUsed(encoded, SliceType::kP), ElementsAre("split"));
+  EXPECT_THAT(ToolsUsed(encoded, SliceType::kB), ElementsAre("skip"));
 }
 
 using RealVideo = testing::TestWithParam<int>;

@@ -81,6 +81,29 @@ TEST(Decision, VectorsOfAQuadrantMustStayClose) {
   EXPECT_FALSE(CheckSubMbRectSize(mb, 576));
 }
 
+TEST(Decision, TrialsCountWhatIsThenWritten) {
+  for (const bool cabac : {false, true}) {
+    MbContext mb = {.sliceType = SliceType::kP, .entropy_coding_mode_flag = cabac};
+    SliceCoder coder({}, mb, 26);
+    ModeCandidate skip, coded = {};
+    InitCandidate(MbClass::kPSkip, 0, false, skip);
+    InitCandidate(MbClass::kP, kMbP16x16, false, coded);
+    coded.typeInfo.CodedBlockPatternLuma = kAllQuadrants;
+    for (int n = 0; n < 40; ++n) {
+      coded.coding->levels.luma[n % 16][n % 7] = static_cast<int16_t>(n * n - 30);
+      coder.BeginMb();
+      CommitCandidate(skip, mb);
+      const int skip_bits = static_cast<int>(coder.CountSkipBits(mb));
+      CommitCandidate(coded, mb);
+      const int coded_bits = static_cast<int>(coder.CountMbBits(mb));
+      const bool skipped = n % 4 != 0;
+      if (skipped) CommitCandidate(skip, mb);
+      // CAVLC writes a run only when it ends.
+      EXPECT_EQ(coder.WriteMb(mb).total, !skipped ? coded_bits : cabac ? skip_bits : 0) << n;
+    }
+  }
+}
+
 // The second macroblock of a row, after a skipped one with the same motion and texture.
 struct AfterASkip : testing::Test {
   AfterASkip() {

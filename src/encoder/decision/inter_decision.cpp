@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "encoder/decision/b_partition_pruning.h"
 #include "encoder/decision/mb_coding.h"
@@ -12,19 +11,15 @@
 namespace jvt {
 namespace {
 
-constexpr int kAllQuadrants = 15;
-
-void PredictSkipOrDirect(ModeCandidate& candidate, EncoderMbContext& mb) {
-  CommitCandidate(candidate, mb);
+void PredictSkip(ModeCandidate& skip, EncoderMbContext& mb) {
+  CommitCandidate(skip, mb);
   DeriveSkipDirectCandidates(mb);
-  PredictInterMb(mb, candidate.ownCoding.Planes());
+  ReconInterMbComp(mb, nullptr, nullptr, skip.coding->reconLuma, skip.coding->reconChroma);
 }
 
-void CopyPrediction(const ModeCandidate& from, ModeCandidate& to) {
+void CopyMotion(const ModeCandidate& from, ModeCandidate& to) {
   to.predInfo.recordCount = from.predInfo.recordCount;
   std::copy_n(from.motion.begin(), from.predInfo.recordCount, to.motion.begin());
-  std::memcpy(to.ownCoding.reconLuma, from.ownCoding.reconLuma, kMbLumaSamples);
-  std::memcpy(to.ownCoding.reconChroma, from.ownCoding.reconChroma, kMbChromaSamples);
 }
 
 // A skip cannot choose its vector, so it is refused where that leads out of the sub-frame.
@@ -56,7 +51,7 @@ BestTwo InterModeDecision::EvalSkipDirect(const MbTrial& trial, bool skip_only) 
     ranking.Offer(TryDirect(trial, *candidates.direct, skip));
     if (candidates.direct->coding->lumaPattern == kAllQuadrants) return ranking;
   } else if (skip) {
-    PredictSkipOrDirect(*skip, trial.mb);
+    PredictSkip(*skip, trial.mb);
   }
   if (!skip) return ranking;
   if (!StaysInSubFrame(*skip, trial.mb)) return {};
@@ -68,10 +63,11 @@ BestTwo InterModeDecision::EvalSkipDirect(const MbTrial& trial, bool skip_only) 
 // The skip gets the same prediction, and stands in for a direct macroblock without luma levels.
 Contender InterModeDecision::TryDirect(const MbTrial& trial, ModeCandidate& direct,
                                        ModeCandidate* skip) {
-  PredictSkipOrDirect(direct, trial.mb);
-  if (skip) CopyPrediction(direct, *skip);
+  CommitCandidate(direct, trial.mb);
+  DeriveSkipDirectCandidates(trial.mb);
+  if (skip) CopyMotion(direct, *skip);
   coded_motions_.Share(direct);
-  CodeInterMb(trial, *direct.coding);
+  CodeInterMb(trial, *direct.coding, skip ? skip->coding : nullptr);
   if (direct.coding->lumaPattern == 0) return {};
   return {&direct, trial.Measure(direct)};
 }
@@ -134,7 +130,6 @@ Contender InterModeDecision::TryPartition(const MbTrial& trial, ModeCandidate& c
                                           const RdCost& to_beat) {
   if (!coded_motions_.Share(candidate)) {
     CommitCandidate(candidate, trial.mb);
-    PredictInterMb(trial.mb, candidate.coding->Planes());
     CodeInterMb(trial, *candidate.coding);
   }
   return {&candidate, trial.Measure(candidate, to_beat)};

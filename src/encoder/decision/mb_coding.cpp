@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "encoder/decision/distortion.h"
+#include "mc/inter_prediction.h"
 #include "mc/residual.h"
 #include "platform/processor.h"
 #include "recon/transform/residual_coding.h"
@@ -56,13 +57,16 @@ uint32_t ChromaDistortion(const EncoderMbContext& mb, const uint8_t* chroma) {
   return (UseSse2() ? SsdBlock16SSE2 : SsdBlock16)(mb.sourceChroma, chroma, kMbChromaRows);
 }
 
-void CodeInterMb(const MbTrial& trial, MbCodingRecord& coding) {
+void CodeInterMb(const MbTrial& trial, MbCodingRecord& coding, MbCodingRecord* uncoded) {
   EncoderMbContext& mb = trial.mb;
   alignas(16) int16_t residual[kMbLumaSamples], recon_residual[kMbLumaSamples];
   ChromaCodingRecord chroma;
-  const auto subtract = UseSse2() ? ComputeResidualMbSSE2 : ComputeResidualMb;
-  subtract({mb.sourceLuma, kMbSize, mb.sourceChroma, kMbSize}, coding.Planes(), residual,
-           chroma.residual);
+  PredictInterMbResidual(mb, {mb.sourceLuma, kMbSize, mb.sourceChroma, kMbSize}, coding.Planes(),
+                         residual, chroma.residual);
+  if (uncoded) {
+    std::memcpy(uncoded->reconLuma, coding.reconLuma, kMbLumaSamples);
+    std::memcpy(uncoded->reconChroma, coding.reconChroma, kMbChromaSamples);
+  }
 
   coding.lumaPattern = EncodeLumaMb(residual, PackedQp(trial.qp), recon_residual, coding.levels);
   if (coding.lumaPattern != 0) AddResidualMb(recon_residual, nullptr, coding.Planes());

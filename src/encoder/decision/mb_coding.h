@@ -18,9 +18,11 @@ void StoreReconMb(const MbCodingRecord& coding, const MbContext& mb);
 uint32_t LumaDistortion(const EncoderMbContext& mb, const uint8_t* luma);
 uint32_t ChromaDistortion(const EncoderMbContext& mb, const uint8_t* chroma);
 
-// These two take a record that holds an inter prediction, and complete it: with the coded residual,
-// or as a skipped macroblock has it.
-void CodeInterMb(const MbTrial& trial, MbCodingRecord& coding);
+// Predicts the committed candidate's motion into `coding`, codes the residual and reconstructs.
+// `uncoded`, unless null, gets the bare prediction.
+void CodeInterMb(const MbTrial& trial, MbCodingRecord& coding, MbCodingRecord* uncoded = nullptr);
+
+// Completes a record that holds a prediction as that of a skipped macroblock.
 void LeaveUncoded(const EncoderMbContext& mb, MbCodingRecord& coding);
 
 // The chroma that all intra candidates of a macroblock share.

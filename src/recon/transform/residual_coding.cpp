@@ -18,8 +18,6 @@ constexpr int kMinQuadrantCost = 5;
 constexpr int kMinLumaCost = 6;
 constexpr int kMinChromaAcCost = 4;
 
-constexpr int kAllQuadrants = 15;
-
 struct alignas(16) LumaCoeffs {
   int16_t blocks[kLumaBlocks][kBlockCoeffs];
 };
