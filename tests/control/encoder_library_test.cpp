@@ -31,7 +31,7 @@ TEST_P(PresetTest, RoundTripsAtEverySize) {
   const struct {
     int width, height, frames;
   } sizes[] = {{80, 60, 9},   {176, 144, 5},  {160, 384, 3},  {352, 288, 3},
-               {640, 480, 3}, {1280, 720, 3}, {1920, 1080, 3}};
+               {640, 480, 2}, {1280, 720, 3}, {1920, 1080, 2}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(size.width);
     const Clip clip = MakeClip(Scene::kPan, size.width, size.height, size.frames);

@@ -16,9 +16,8 @@ constexpr int kMacroblockBudget = kThreadSanitizer ? 1500 : INT_MAX;
 // Picks `rows` x `columns` bytes that lie `kStep` apart. Checking each of these accesses would take
 // a sanitized build longer than decoding does.
 template <int kStep>
-__attribute__((no_sanitize("address", "undefined", "thread"))) uint8_t* Gather(const uint8_t* from,
-                                                                       ptrdiff_t stride, int rows,
-                                                                       int columns, uint8_t* to) {
+__attribute__((no_sanitize("address", "undefined", "thread"))) uint8_t* Gather(
+    const uint8_t* from, ptrdiff_t stride, int rows, int columns, uint8_t* to) {
   for (int y = 0; y < rows; ++y, from += stride, to += columns) {
     for (int x = 0; x < columns; ++x) to[x] = from[kStep * x];
   }
