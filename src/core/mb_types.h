@@ -23,7 +23,7 @@ inline constexpr uint8_t kMbP16x16 = 0, kMbP16x8 = 1, kMbP8x16 = 2, kMbP8x8 = 3,
 inline constexpr uint8_t kMbBDirect16x16 = 0, kMbB8x8 = 22;
 inline constexpr uint8_t kSubMbBDirect8x8 = 0, kSubMbBL0 = 1, kSubMbBL1 = 2, kSubMbBBi = 3;
 
-inline constexpr int kIntraMbTypeCount = 26, kPMbTypeCount = 5, kBMbTypeCount = 23;
+inline constexpr int kPMbTypeCount = 5, kBMbTypeCount = 23;
 inline constexpr int kPSubMbTypeCount = 4, kBSubMbTypeCount = 13;
 
 struct MbTypeInfo {

@@ -48,6 +48,8 @@ constexpr bool IsSlice(NalUnitType type) {
   return type == NalUnitType::kSlice || type == NalUnitType::kIdrSlice;
 }
 
+constexpr bool IsSliceUnit(std::span<const uint8_t> unit) { return IsSlice(NalUnitTypeOf(unit)); }
+
 // How the units of a sample are delimited. The values cross the library fronts.
 enum class NalFraming : int32_t {
   kStartCodes = 0,    // H.264 Annex B.

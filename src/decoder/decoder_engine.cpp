@@ -54,7 +54,7 @@ class SliceContextPool {
 // While the slice jobs run, all of it but the slice contexts, the jobs' own records and their own
 // macroblocks of the current frame and of the loop filter is only read.
 struct DecoderEngine {
-  DecoderEngine(const ParameterSetTable& parameter_sets, int width_in_mbs, int height_in_mbs,
+  DecoderEngine(ParameterSetTable& parameter_sets, int width_in_mbs, int height_in_mbs,
                 int thread_count, DecoOptions option_word)
       : sets(parameter_sets),
         options(option_word),
@@ -63,7 +63,7 @@ struct DecoderEngine {
         sliceContexts(thread_count, width_in_mbs),
         pool(thread_count) {}
 
-  const ParameterSetTable& sets;
+  ParameterSetTable& sets;
   const DecoOptions options;
   FreeFrameList frameList;
   RefStore refStore;
@@ -171,7 +171,7 @@ Result DecodePicture(DecoderEngine& engine, std::span<const std::span<uint8_t>> 
 
 void DecoderEngineDeleter::operator()(DecoderEngine* engine) const { delete engine; }
 
-Result CreateDecoderEngine(const ParameterSetTable& sets, int thread_count, DecoOptions options,
+Result CreateDecoderEngine(ParameterSetTable& sets, int thread_count, DecoOptions options,
                            DecoderEnginePtr& engine) {
   engine.reset();
   if (thread_count <= 0) thread_count = GetProcessorCount();
@@ -194,7 +194,7 @@ Result DecodePictureSlices(DecoderEngine& engine, std::span<const std::span<uint
                            uint32_t picture_id) {
   if (units.empty()) return Result::kOk;
   // Each slice counts as failed until its job has succeeded.
-  engine.damage.failedSlices += static_cast<int64_t>(units.size());
+  engine.damage.failedSlices += std::ranges::count_if(units, IsSliceUnit);
   const Result result = CatchOutOfMemory([&] { return DecodePicture(engine, units, picture_id); });
   return result == Result::kOutOfMemory ? result : Result::kOk;
 }

@@ -23,12 +23,13 @@ using DecoderEnginePtr = std::unique_ptr<DecoderEngine, DecoderEngineDeleter>;
 
 // The first SPS of `sets`, which must outlive the engine, fixes the picture size for good.
 // `thread_count` 0 means one thread per processor. On failure (kOutOfMemory) `engine` is null.
-Result CreateDecoderEngine(const ParameterSetTable& sets, int thread_count, DecoOptions options,
+Result CreateDecoderEngine(ParameterSetTable& sets, int thread_count, DecoOptions options,
                            DecoderEnginePtr& engine);
 
-// Decodes `units`, all of them slices, as one picture and conceals what they leave uncovered. If
-// no slice header can be read, or the store refuses the picture, there is none. Damage is not a
-// failure: the result is kOk or kOutOfMemory.
+// Decodes the slices among `units` as one picture and conceals what they leave uncovered. The other
+// units are PPSs, which apply to the slices after them. If no slice header can be read, or the
+// store refuses the picture, there is none. Damage is not a failure: the result is kOk or
+// kOutOfMemory.
 Result DecodePictureSlices(DecoderEngine& engine, std::span<const std::span<uint8_t>> units,
                            uint32_t picture_id);
 

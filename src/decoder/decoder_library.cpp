@@ -23,8 +23,6 @@ struct InstanceDeco {
 
 namespace {
 
-bool IsSliceUnit(std::span<const uint8_t> unit) { return IsSlice(NalUnitTypeOf(unit)); }
-
 Result StoreSeiMessages(std::span<const uint8_t> unit, InstanceDeco& instance) {
   BitReader reader(unit);
   return Pull_SEI_Messages(reader, instance.sets, instance.sei);
@@ -43,11 +41,23 @@ Result StoreUnit(std::span<const uint8_t> unit, InstanceDeco& instance) {
   }
 }
 
-// Leaves only the slices in `units`.
+bool ReplacesStoredPps(std::span<const uint8_t> unit, const ParameterSetTable& sets) {
+  if (NalUnitTypeOf(unit) != NalUnitType::kPps) return false;
+  const uint32_t id = BitReader(unit.subspan(1)).ReadUe();
+  return id <= kMaxPpsId && sets.FindPicParamSet(static_cast<int>(id)) != nullptr;
+}
+
+// Leaves in `units` the slices, and each PPS that replaces one which a slice before it may use.
 void ExtractParameterSets(NalUnitList& units, InstanceDeco& instance) {
-  // A unit that cannot be stored is skipped, and the earlier sets stay in force.
-  for (const std::span<uint8_t> unit : units) (void)StoreUnit(unit, instance);
-  std::erase_if(units, [](std::span<uint8_t> unit) { return !IsSliceUnit(unit); });
+  size_t kept = 0;
+  for (const std::span<uint8_t> unit : units) {
+    if (IsSliceUnit(unit) || (kept > 0 && ReplacesStoredPps(unit, instance.sets))) {
+      units[kept++] = unit;
+    } else {
+      (void)StoreUnit(unit, instance);  // If it is bad, the earlier sets stay in force.
+    }
+  }
+  units.resize(kept);
 }
 
 // A later SPS may take the place of the one that fixed the picture size. Its cropping applies only

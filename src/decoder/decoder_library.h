@@ -42,7 +42,8 @@ Result JVTLibDecoOpen(std::span<const uint8_t> sps, std::span<const uint8_t> pps
                       DecoOptions options, InstanceDecoPtr& instance);
 
 // Stores the parameter sets of a sample, then decodes its slices as one picture, which is known by
-// `picture_id` from then on. The sample is unescaped in place.
+// `picture_id` from then on. A PPS does not change under the slices that precede it. The sample is
+// unescaped in place.
 // kFailed for a framing that the decoder does not take, or kOutOfMemory.
 // Otherwise kOk whatever happens: a sample that cannot be decoded yields no picture, or a concealed
 // one.

@@ -19,7 +19,7 @@ class MbLoop {
         mb_(context.mb),
         reader_(context.bitReader),
         loop_filter_(loop_filter),
-        qp_(26 + job.pps->pic_init_qp_minus26 + job.header.slice_qp_delta) {}
+        qp_(26 + job.pps.pic_init_qp_minus26 + job.header.slice_qp_delta) {}
 
   Result RunCavlc();
   Result RunCabac();
@@ -129,8 +129,8 @@ Result DecodeSliceData(SliceDecodeJob& job, SliceDecoderContext& context,
   MbContext& mb = context.mb;
   context.bitReader = job.reader;
   mb.direct_8x8_inference_flag = job.sps->direct_8x8_inference_flag;
-  CopySlicePredParams(*job.pps, job.header, mb);
-  SetupWeightedPrediction(*job.pps, job.header, mb, context.weights);
+  CopySlicePredParams(job.pps, job.header, mb);
+  SetupWeightedPrediction(job.pps, job.header, mb, context.weights);
   SetMbAddress(job.header.first_mb_in_slice, mb);
 
   MbLoop loop(job, context, loop_filter);

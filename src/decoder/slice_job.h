@@ -17,7 +17,7 @@ struct SliceDecodeJob {
   SliceHeader header;
   BitReader reader;  // At the start of the slice data.
   const SeqParamSet* sps = nullptr;
-  const PicParamSet* pps = nullptr;
+  PicParamSet pps;  // A copy: a later slice may come with another set under the same id.
   int sliceIndex = 0;
   int endMb = 0;  // Where the next slice starts, or the picture ends. The job never gets past it.
 

@@ -11,11 +11,14 @@ SlicePlan::SlicePlan(int width_in_mbs, int height_in_mbs)
       height_in_mbs_(height_in_mbs),
       starts_slice_(width_in_mbs * height_in_mbs) {}
 
-void SlicePlan::PrepareJobs(const ParameterSetTable& sets,
-                            std::span<const std::span<uint8_t>> units) {
+void SlicePlan::PrepareJobs(ParameterSetTable& sets, std::span<const std::span<uint8_t>> units) {
   jobs_.clear();
   std::ranges::fill(starts_slice_, 0);
   for (const std::span<const uint8_t> unit : units) {
+    if (NalUnitTypeOf(unit) == NalUnitType::kPps) {
+      (void)sets.StorePicParamSet(unit);  // If it is bad, the earlier set stays in force.
+      continue;
+    }
     SliceDecodeJob job;
     if (Failed(ReadSlice(sets, unit, job))) continue;
     job.sliceIndex = static_cast<int>(jobs_.size());
@@ -35,7 +38,7 @@ Result SlicePlan::ReadSlice(const ParameterSetTable& sets, std::span<const uint8
     return Result::kUnsupported;
   }
   job.sps = sps;
-  job.pps = pps;
+  job.pps = *pps;
   return starts_slice_[job.header.first_mb_in_slice] ? Result::kBadData : Result::kOk;
 }
 

@@ -17,10 +17,10 @@ class SlicePlan {
   // Throws std::bad_alloc.
   SlicePlan(int width_in_mbs, int height_in_mbs);
 
-  // Makes a job of each unit, in order, but for those whose header cannot be read, whose SPS has
-  // another picture size, or which start where an earlier one does. Allocates only for more slices
-  // than any picture had before; throws std::bad_alloc.
-  void PrepareJobs(const ParameterSetTable& sets, std::span<const std::span<uint8_t>> units);
+  // Makes a job of each slice, in order, but for those whose header cannot be read, whose SPS has
+  // another picture size, or which start where an earlier one does. A PPS among `units` is stored
+  // in its turn. Allocates only for more slices than any picture had before; throws std::bad_alloc.
+  void PrepareJobs(ParameterSetTable& sets, std::span<const std::span<uint8_t>> units);
 
   std::span<SliceDecodeJob> Jobs() { return jobs_; }
   std::span<const SliceDecodeJob> Jobs() const { return jobs_; }

@@ -106,6 +106,10 @@ class SliceLayout : public testing::Test {
   std::string Decode(int frame_num, const std::vector<Slice>& slices, bool reference = true) {
     std::vector<EscapedUnit> units;
     for (const Slice& slice : slices) units.push_back(SliceUnit(slice, frame_num, reference));
+    return DecodeUnits(units);
+  }
+
+  std::string DecodeUnits(const std::vector<EscapedUnit>& units) {
     Push(units);
 
     constexpr int kMbBytes = 2 * kMbSize, kRowBytes = 3 * kMbBytes;
@@ -174,6 +178,18 @@ TEST_F(SliceLayout, ConcealmentTakesTheLastReferencePictureOrGrey) {
   EXPECT_EQ(Decode(1, {{3, "DEF"}}), "abcDEF");
   EXPECT_EQ(Decode(0, {{0, "A"}}), "AbcDEF");  // Even across an IDR picture.
   EXPECT_TRUE(RefreshedSlices(*decoder_).empty()) << "no report was asked for";
+}
+
+TEST_F(SliceLayout, PpsDoesNotChangeUnderTheSlicesBeforeIt) {
+  const auto pps_0_for_sps_1 = MakeUnit(
+      [](BitWriter& writer) { return PushParamSetPPS({.seq_parameter_set_id = 1}, writer); });
+  Open(2);
+  EXPECT_EQ(
+      DecodeUnits({SliceUnit({0, "ab"}, 0, true), pps_0_for_sps_1, SliceUnit({2, "cd"}, 0, true),
+                   PpsUnit(0), SliceUnit({4, "ef"}, 0, true), pps_0_for_sps_1}),
+      std::string("ab") + kGrey + kGrey + "ef");
+  EXPECT_EQ(DamageSoFar(*decoder_).failedSlices, 1);
+  EXPECT_EQ(Decode(1, {{0, "uvwxyz"}}), "") << "the last one stays in force";
 }
 
 TEST_F(SliceLayout, PSliceBehindAnISliceGetsAGreyReferenceIfThereIsNone) {

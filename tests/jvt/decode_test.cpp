@@ -3,6 +3,8 @@
 #include <random>
 #include <string>
 
+#include "common/annex_b.h"
+#include "support/header_syntax.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/streams.h"
@@ -96,6 +98,13 @@ TEST_F(Decode, PicturesAroundDamageAreStillWritten) {
 
   ExpectFailure(Run(small_.substr(0, small_.size() - 10)), "cut short");
   EXPECT_EQ(Output().size(), pictures.size());
+}
+
+TEST_F(Decode, PictureTooLongForTheHostIsRefused) {
+  for (const Syntax& sps : {Sps().With("width", 2047), Sps().With("height", 4100)}) {
+    const EscapedUnit units[] = {sps.Escaped(), Pps().Escaped(), IdrSlice().Escaped()};
+    ExpectFailure(Run(TextOf(FrameSample(units, NalFraming::kStartCodes))), "does not support");
+  }
 }
 
 TEST_F(Decode, DiagnosticsNeedVerbose) {

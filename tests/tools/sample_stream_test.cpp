@@ -174,12 +174,12 @@ TEST(SampleStream, FindsPictureBoundaries) {
   } cases[] = {
       {"any slice order", {late, IdrSlice(), late.With("idr_id", 1)}, {2, 1}},
       {"a PPS inside a picture", {IdrSlice(), Pps().With("id", 1), late.With("pps", 1)}, {3}},
-      {"a PPS before a picture", {IdrSlice(), Pps(), PSlice()}, {1, 2}},
+      {"a PPS before a picture", {IdrSlice(), Pps().With("qp", 1), PSlice()}, {1, 2}},
       {"a doubled slice", {IdrSlice(), IdrSlice(), late}, {3}},
-      {"spliced streams", {IdrSlice(), Sps(), Pps(), IdrSlice()}, {1, 3}},
+      {"spliced streams", {IdrSlice(), Sps(), Pps(), IdrSlice()}, {1, 2}},
       {"a delimiter", {IdrSlice(), delimiter, late}, {1, 2}},
       {"an unreadable picture", {IdrSlice(), PSlice().With("pps", 9), PSlice()}, {1, 1, 1}},
-      {"units after the last slice", {IdrSlice(), Pps()}, {1, 1}},
+      {"units after the last slice", {IdrSlice(), Sps()}, {1, 1}},
   };
   for (const auto& c : cases) {
     std::vector<Syntax> units = {Sps(), Pps(), IdrSlice().With("idr_id", 9)};
@@ -200,6 +200,56 @@ TEST(SampleStream, NewPictureSizeOpensADecoderThatKnowsEverySet) {
   EXPECT_THAT(playback.shown, ElementsAre(0, 1, 2, 3));
   EXPECT_TRUE(playback.samples[2].setup);
   EXPECT_EQ(playback.samples[2].due.at(0).window.width, 16);
+}
+
+TEST(SampleStream, OnlyWhatASliceNeedsIsAFault) {
+  const Syntax field_sps = Sps().With("frames_only", 0), groups = Pps().With("slice_groups", 1);
+  const auto numbered = [](int count, bool idr) {
+    std::vector<Syntax> units = {Sps()};
+    for (int id = 0; id < count; ++id) {
+      units.push_back(Pps().With("id", id));
+      units.push_back(idr || id == 0 ? IdrSlice().With("idr_id", id)
+                                     : PSlice().With("frame_num", id % 16).With("lsb", id));
+      units.back() = units.back().With("pps", id);
+    }
+    return units;
+  };
+  const struct {
+    const char* what;
+    std::vector<Syntax> units;
+    size_t pictures;
+    const char* reason;  // Empty if the stream is sound.
+  } cases[] = {
+      {"a PPS before its SPS", {Pps(), Sps(), IdrSlice()}, 1, ""},
+      {"unused sets",
+       {Sps(), field_sps.With("id", 1), Pps(), groups.With("id", 1),
+        Pps().With("id", 2).With("sps", 7), IdrSlice()},
+       1,
+       ""},
+      {"a refused SPS replaces one",
+       {Sps(), Pps(), IdrSlice(), field_sps, IdrSlice(), Sps(), IdrSlice()},
+       2,
+       "field coding"},
+      {"a refused PPS replaces one",
+       {Sps(), Pps(), IdrSlice(), groups, PSlice()},
+       1,
+       "slice groups"},
+      {"a new id at each IDR picture", numbered(70, true), 70, ""},
+      {"too many ids after one", numbered(33, false), 32, "more than 32"},
+      {"a lost reference", {Sps(), Pps(), IdrSlice(), PSlice().With("frame_num", 2)}, 2, "missing"},
+      {"an allowed gap",
+       {Sps().With("gaps", 1), Pps(), IdrSlice(), PSlice().With("frame_num", 2)},
+       2,
+       ""},
+  };
+  const MutedDiagnostics muted;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Playback playback = Play(c.units);
+    EXPECT_EQ(playback.shown.size(), c.pictures);
+    EXPECT_EQ(playback.fault.has_value(), *c.reason != 0);
+    EXPECT_THAT(playback.fault.value_or(StreamFault{}).reason, HasSubstr(c.reason));
+  }
 }
 
 // An IDR picture, then `count` pictures in the reverse of display order.

@@ -43,7 +43,7 @@ void AccessUnitReader::Gathering::Absorb(Gathering&& later) {
 std::optional<AccessUnit> AccessUnitReader::Next() {
   while (std::optional<EscapedUnit> unit = reader_.Next()) {
     std::optional<AccessUnit> completed =
-        IsSlice(NalUnitTypeOf(*unit)) ? TakeSlice(std::move(*unit)) : TakeOther(std::move(*unit));
+        IsSliceUnit(*unit) ? TakeSlice(std::move(*unit)) : TakeOther(std::move(*unit));
     if (completed) return completed;
   }
   if (std::optional<AccessUnit> last = Complete()) return last;
@@ -53,6 +53,8 @@ std::optional<AccessUnit> AccessUnitReader::Next() {
 std::optional<AccessUnit> AccessUnitReader::TakeOther(EscapedUnit unit) {
   delimited_ |= IsDelimiter(NalUnitTypeOf(unit));
   std::optional<StreamFault> fault = headers_.TakeUnit(unit);
+  after_other_units_ = true;
+  if (NalUnitTypeOf(unit) == NalUnitType::kPps && !fault) return std::nullopt;
   undecided_.Add(std::move(unit), std::move(fault));
   return undecided_.bytes > kMaxAccessUnitBytes ? Complete() : std::nullopt;
 }
@@ -66,8 +68,15 @@ std::optional<AccessUnit> AccessUnitReader::TakeSlice(EscapedUnit unit) {
   } else {
     current_.Absorb(std::exchange(undecided_, {}));
   }
-  delimited_ = false;
+  delimited_ = after_other_units_ = false;
+
+  if (!fault && !header.IsIdr() && !HasRoomForPps(header.pic_parameter_set_id)) {
+    fault = Unsupported("more than " + std::to_string(ParameterSetTable::kCapacity) +
+                        " picture parameter sets");
+  }
   if (!fault && !current_.accessUnit.picture) DescribePicture(header);
+  // The decoder would read such a slice under sets that the stream has replaced.
+  if (!SupplyPps(header)) unit.resize(1);
   current_.firstMbs.insert(header.first_mb_in_slice);
   current_.Add(std::move(unit), std::move(fault));
   return completed;
@@ -83,21 +92,37 @@ bool AccessUnitReader::BeginsPicture(const EscapedUnit& unit, const SliceHeader&
   }
   // Where the headers do not tell, damage or splicing is at work. No macroblock comes twice in a
   // picture, unless a slice was simply doubled.
-  const bool after_other_units = !undecided_.accessUnit.units.empty();
   if (current_.firstMbs.contains(header.first_mb_in_slice)) {
-    return after_other_units || unit != gathered.units.back();
+    return after_other_units_ || unit != gathered.units.back();
   }
-  return after_other_units && !(readable && gathered.picture);
+  return after_other_units_ && !(readable && gathered.picture);
 }
 
 void AccessUnitReader::DescribePicture(const SliceHeader& header) {
   AccessUnit& access_unit = current_.accessUnit;
   const SeqParamSet& sps = headers_.SpsOf(header);
   access_unit.picture = {header, sps};
-  if (std::exchange(size_in_mbs_, SizeInMbs(sps)) == SizeInMbs(sps)) return;
+  const bool new_size = std::exchange(size_in_mbs_, SizeInMbs(sps)) != SizeInMbs(sps);
+  // Some encoders take new ids at every IDR picture.
+  const bool crowded = header.IsIdr() && supplied_pps_.size() > ParameterSetTable::kCapacity / 2;
+  if (!new_size && !crowded) return;
   access_unit.setup = headers_.SetupFor(header);
-  const std::vector<EscapedUnit> sets = headers_.ParameterSets();
+  supplied_pps_.clear();
+  const std::vector<EscapedUnit> sets = headers_.SeqParamSets();
   access_unit.units.insert(access_unit.units.begin(), sets.begin(), sets.end());
+}
+
+bool AccessUnitReader::HasRoomForPps(int id) const {
+  return supplied_pps_.contains(id) || supplied_pps_.size() < ParameterSetTable::kCapacity;
+}
+
+// Sees to it that the decoder has the PPS of the slice that is added next. False if it cannot.
+bool AccessUnitReader::SupplyPps(const SliceHeader& header) {
+  const EscapedUnit* pps = headers_.UsablePpsOf(header);
+  if (!pps || !HasRoomForPps(header.pic_parameter_set_id)) return false;
+  EscapedUnit& supplied = supplied_pps_[header.pic_parameter_set_id];
+  if (supplied != *pps) current_.Add(supplied = *pps, std::nullopt);
+  return true;
 }
 
 // The undecided units open the next access unit.

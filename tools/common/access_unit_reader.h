@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -26,8 +27,9 @@ struct AccessUnit {
   // none.
   std::optional<Picture> picture;
 
-  // Present at the first picture and wherever the picture size changes: a decoder serves one size,
-  // so a new one is opened here. `units` then begins with every parameter set in force.
+  // Present where a new decoder is to be opened: at the first picture, wherever the picture size
+  // changes, and at an IDR picture once the old one is running out of room for PPSs. `units` then
+  // begins with every SPS in force.
   std::optional<DecoderSetup> setup;
 
   // The first fault in its parameter sets and slice headers.
@@ -35,6 +37,7 @@ struct AccessUnit {
 };
 
 // Finds the first slice of each picture as H.264 7.4.1.2.4 does, so slices may come in any order.
+// A PPS is handed on only before the first slice that needs it, as a decoder has room for few.
 // Whatever the input, it holds at most one access unit and the start of the next.
 class AccessUnitReader {
  public:
@@ -60,6 +63,8 @@ class AccessUnitReader {
 
   bool BeginsPicture(const EscapedUnit& unit, const SliceHeader& header, bool readable) const;
   void DescribePicture(const SliceHeader& header);
+  bool HasRoomForPps(int id) const;
+  bool SupplyPps(const SliceHeader& header);
   std::optional<AccessUnit> Complete();
 
   AnnexBReader reader_;
@@ -67,7 +72,9 @@ class AccessUnitReader {
   Gathering current_;
   // What came after the last slice. Only the next slice tells which picture it belongs to.
   Gathering undecided_;
-  bool delimited_ = false;  // One of those units can only stand between pictures.
+  bool after_other_units_ = false;           // Those, or a PPS that is held back.
+  bool delimited_ = false;                   // One of them can only stand between pictures.
+  std::map<int, EscapedUnit> supplied_pps_;  // What the decoder has, by id.
   std::pair<int, int> size_in_mbs_;
 };
 

@@ -54,10 +54,24 @@ void SampleStream::LookAhead() {
       BufMgtReset(store_);
       pool_.ResetAllFrames();
       ++run_;
+      prev_ref_frame_num_.reset();
     }
+    CheckFrameNum(upcoming.sample);
     if (upcoming.sample.picture) StartPicture(*upcoming.sample.picture, upcoming);
     if (upcoming.picture) ++pictures;
   }
+}
+
+// The decoder goes on from the references that it has, so only frame_num shows that some were lost
+// (H.264 7.4.3).
+void SampleStream::CheckFrameNum(Sample& sample) {
+  if (!sample.picture) return;
+  const auto& [header, sps] = *sample.picture;
+  if (prev_ref_frame_num_ && !header.IsIdr() && !sps.gaps_in_frame_num_value_allowed_flag) {
+    const int step = (header.frame_num - *prev_ref_frame_num_) & (sps.MaxFrameNum() - 1);
+    if (step > 1 && !sample.fault) sample.fault = {false, "pictures before it are missing"};
+  }
+  if (header.IsReference()) prev_ref_frame_num_ = HasMmco5(header.marking) ? 0 : header.frame_num;
 }
 
 void SampleStream::StartPicture(const AccessUnit::Picture& coded, Upcoming& upcoming) {

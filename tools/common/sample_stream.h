@@ -60,6 +60,7 @@ class SampleStream {
   };
 
   void LookAhead();
+  void CheckFrameNum(Sample& sample);
   void StartPicture(const AccessUnit::Picture& coded, Upcoming& upcoming);
   bool IsDue(const Picture& picture) const;
   bool NextPictureLacksRoom() const;
@@ -69,6 +70,7 @@ class SampleStream {
   RefStore store_;
   uint32_t next_id_ = 0;
   uint64_t run_ = 0;
+  std::optional<int> prev_ref_frame_num_;
   std::deque<Upcoming> upcoming_;
   std::deque<Picture> waiting_;  // Handed out but not yet due, in display order.
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/bits.h"
 #include "host/host.h"
 
 namespace jvt {
@@ -80,7 +81,7 @@ Result JVTDecoPreflight(DecoGlob& glob, lumivex::DecompressionRequest& request) 
 Result JVTDecoCompressedSize(DecoGlob& /*glob*/, lumivex::ImageDescription* /*description*/,
                              const uint8_t* data, int32_t /*bytes_there*/,
                              const lumivex::DataLoader* /*loader*/, int32_t& size) {
-  size = static_cast<int32_t>(__builtin_bswap32(Host::MemoryBlockSizeWord(data)));
+  size = static_cast<int32_t>(ByteSwap32(Host::MemoryBlockSizeWord(data)));
   return Result::kOk;
 }
 
@@ -105,7 +106,10 @@ Result ReadAvcCFromDescription(lumivex::ImageDescription* description, AvcConfig
                                OutputGeometry& geometry) {
   HostHandle extension;
   JVT_TRY(Host::HubImageDescExtensionRead(description, Out(extension), kAvcCExtension, 1));
-  return ParseAvcC(LockBytes(extension), config, geometry);
+  JVT_TRY(ParseAvcC(LockBytes(extension), config, geometry));
+  // The host's sizes and rectangles have 16 bits; it could not size a destination for more.
+  const bool fits = geometry.window.width <= INT16_MAX && geometry.window.height <= INT16_MAX;
+  return fits ? Result::kOk : Result::kUnsupported;
 }
 
 }  // namespace jvt

@@ -24,7 +24,6 @@ inline constexpr int kCabacStateCount = 64;
 
 // codIRange when a coder starts, and the least that it holds between bins.
 inline constexpr uint32_t kCabacInitialRange = 510;
-inline constexpr uint32_t kCabacMinRange = 256;
 inline constexpr int kCabacRangeBits = 9;
 // The share of the range that stands for a terminating bin of 1.
 inline constexpr uint32_t kCabacTerminateRange = 2;
