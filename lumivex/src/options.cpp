@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "lumivex/session_options.h"
 #include "service.h"
 
 namespace lumivex {
@@ -10,7 +11,7 @@ SessionOptions* HubSessionOptionsNew() { return new SessionOptions; }
 bool HubSessionOptionsAllowTemporal(SessionOptions* options) {
   uint32_t value = 0;  // Room for a flag of any width.
   const Status status =
-      GetProperty(options, kSessionOptionsClass, FourCC("p ok"), sizeof value, &value, nullptr);
+      GetProperty(options, kSessionOptionsClass, option::kAllowTemporalCompression.id, sizeof value, &value, nullptr);
   return status != Status::kOk || value != 0;
 }
 

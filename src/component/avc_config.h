@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "control/encoder_library.h"
 #include "core/nal_units.h"
 #include "decoder/decoder_library.h"
 #include "lumivex/types.h"
@@ -15,7 +16,6 @@
 namespace jvt {
 
 inline constexpr lumivex::Code kAvcCExtension = lumivex::FourCC("avcC");
-inline constexpr size_t kMaxParameterSetBytes = 256;
 
 // A NAL unit without emulation prevention, header byte first.
 struct ParameterSetUnit {

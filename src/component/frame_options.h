@@ -7,12 +7,11 @@
 
 #include "component/component_record.h"
 #include "component/property.h"
+#include "encoder/comp_params.h"
 #include "host/host.h"
 #include "platform/result.h"
 
 namespace jvt {
-
-inline constexpr int kMaxNumSlicesForPalaver = 8;
 
 // Slices that a decompressor refreshed, or that the far end of a compressor received.
 inline constexpr Code kRefreshedSlicesId = FourCC("fmbs");

@@ -33,9 +33,11 @@ struct HostDeleter {
 template <typename T, const auto& kRoutine>
 using HostOwned = std::unique_ptr<T, HostDeleter<kRoutine>>;
 
+using HostAtomContainer = HostOwned<lumivex::HandleRecord, Host::AtomContainerDispose>;
 using HostBlock = HostOwned<uint8_t, Host::MemoryBlockDispose>;
 using HostHandle = HostOwned<lumivex::HandleRecord, Host::HandleDispose>;
 using HostInstance = HostOwned<lumivex::ComponentInstance, Host::ComponentInstanceClose>;
+using HostObject = HostOwned<lumivex::PnObject, Host::PnObjectRelease>;
 
 // Null when memory is short.
 inline HostBlock NewHostBlock(size_t size) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "core/bits.h"
+
 namespace jvt {
 namespace {
 
@@ -88,6 +90,24 @@ std::vector<uint8_t> FrameSample(std::span<const EscapedUnit> units, NalFraming 
     Append(unit, sample);
   }
   return sample;
+}
+
+void AppendUnitToStream(std::span<const uint8_t> unescaped, std::vector<uint8_t>& stream) {
+  const size_t start = stream.size();
+  stream.resize(start + kStartCode.size() + MaxEscapedSize(unescaped.size()));
+  stream.resize(start + WriteAnnexBNalUnit(unescaped, &stream[start]));
+}
+
+bool AppendSampleToStream(std::span<const uint8_t> sample, std::vector<uint8_t>& stream) {
+  constexpr size_t kPrefix = LengthPrefixBytes(NalFraming::kLength4);
+  while (sample.size() >= kPrefix) {
+    const size_t length = LoadBigEndian32(sample.data());
+    if (length > sample.size() - kPrefix) return false;
+    Append(kStartCode, stream);
+    Append(sample.subspan(kPrefix, length), stream);
+    sample = sample.subspan(kPrefix + length);
+  }
+  return sample.empty();
 }
 
 }  // namespace jvt

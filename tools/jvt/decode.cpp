@@ -3,7 +3,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -27,10 +26,7 @@ constexpr size_t kMaxOpenBands = 64;
 
 // A frame lasts two ticks (H.264 E.2.1).
 FrameRate FrameRateOf(const VuiParameters& vui) {
-  if (vui.time_scale == 0 || vui.num_units_in_tick == 0) return {};
-  const uint64_t seconds = uint64_t{2} * vui.num_units_in_tick;
-  const uint64_t common = std::gcd(uint64_t{vui.time_scale}, seconds);
-  return {vui.time_scale / common, seconds / common};
+  return MakeFrameRate(vui.time_scale, uint64_t{2} * vui.num_units_in_tick);
 }
 
 lumivex::Rect CropOf(const PictureWindow& window) {

@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "common/output_file.h"
+#include "jvt/frame_rate.h"
 #include "lumivex/types.h"
 
 namespace jvt::tool {
-
-struct FrameRate {
-  uint64_t frames = 25;
-  uint64_t seconds = 1;
-};
 
 // A '2vuy' picture and the part of it to show.
 struct PackedPicture {

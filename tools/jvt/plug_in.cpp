@@ -9,8 +9,7 @@
 namespace jvt::tool {
 
 void LoadPlugIn() {
-  const lumivex::Status status = lumivex::Lumivex::ComponentLoadPlugIn("libjvt.so");
-  if (status != lumivex::Status::kOk) throw Failure("cannot load libjvt.so: " + Explain(status));
+  Require(lumivex::Lumivex::ComponentLoadPlugIn("libjvt.so"), "load libjvt.so");
 }
 
 void RouteDiagnostics(bool verbose) {
@@ -31,6 +30,11 @@ std::string Explain(lumivex::Status status) {
     default:
       return "error " + std::to_string(static_cast<int>(status));
   }
+}
+
+void Require(lumivex::Status status, const char* action) {
+  if (status == lumivex::Status::kOk) return;
+  throw Failure("cannot " + (action + (": " + Explain(status))));
 }
 
 }  // namespace jvt::tool

@@ -17,4 +17,7 @@ void RouteDiagnostics(bool verbose);
 // What a result of the plug-in or the host means, for the user.
 std::string Explain(lumivex::Status status);
 
+// Throws Failure, "cannot <action>: <what the status means>", unless it is kOk.
+void Require(lumivex::Status status, const char* action);
+
 }  // namespace jvt::tool

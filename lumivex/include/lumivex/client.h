@@ -1,9 +1,6 @@
 // The host as a program that links it sees it: `Lumivex::HandleNew(...)` calls any routine.
 //
-// To compress: load the plug-in, open a compressor and set its properties, make a session, feed it
-// frames, and complete them; samples arrive at the session's sink. Passes are requests to the
-// compressor (request::kBeginPass and its neighbours). To decompress, see
-// lumivex/decompression_sequence.h.
+// To compress, see lumivex/compression_sequence.h; to decompress, lumivex/decompression_sequence.h.
 #pragma once
 
 #include <cstdint>

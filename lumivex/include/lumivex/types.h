@@ -32,6 +32,7 @@ consteval Code FourCC(const char (&text)[5]) {
 // 16.16 fixed point.
 using Fixed = int32_t;
 inline constexpr Fixed kFixedOne = 0x10000;
+inline constexpr Fixed kGamma22 = 0x23333;  // 2.2, the gamma of the host's pictures.
 
 // `right` and `bottom` are exclusive.
 struct Rect {

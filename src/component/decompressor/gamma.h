@@ -8,7 +8,7 @@
 
 namespace jvt {
 
-inline constexpr lumivex::Fixed kGamma22 = 0x23333;
+using lumivex::kGamma22;
 inline constexpr lumivex::Fixed kGamma222 = 0x238e4;  // The transfer function of ITU-R BT.709.
 
 struct GammaCorrection {

@@ -1,0 +1,63 @@
+#include "component/compressor/source_reader.h"
+
+#include <algorithm>
+
+#include "core/block_geometry.h"
+
+namespace jvt {
+namespace {
+
+using lumivex::kPixelFormat2vuy;
+using lumivex::kPixelFormatArgb;
+
+static_assert(SourcePicture::kFormat2vuy == kPixelFormat2vuy);
+
+// The encoder has no use for padding beyond whole macroblocks.
+int PaddedSize(int size, int32_t extended_pixels) {
+  return size + std::clamp(extended_pixels, 0, kMbSize * RoundUpToMbs(size) - size);
+}
+
+}  // namespace
+
+Result SourceReader::ReadSourceFrame(lumivex::SourceFrame* frame, int width, int height,
+                                     LockedPixels& lock, SourcePicture& picture) {
+  lumivex::PixelBuffer* buffer = Host::HubSourceFramePixelBuffer(frame);
+  if (buffer == nullptr) return Result::kParamErr;
+  const Code format = Host::RxBufferPixelFormat(buffer);
+  if (format != kPixelFormat2vuy && format != kPixelFormatArgb) return Result::kParamErr;
+  if (Host::RxBufferWidth(buffer) != width || Host::RxBufferHeight(buffer) != height) {
+    return Result::kParamErr;
+  }
+  JVT_TRY(Host::RxBufferLockBase(buffer, 0));
+  lock.reset(buffer);
+
+  int32_t right = 0, bottom = 0;
+  Host::RxBufferExtendedPixels(buffer, nullptr, &right, nullptr, &bottom);
+  picture.baseAddress = Host::RxBufferBaseAddress(buffer);
+  picture.rowBytes = Host::RxBufferRowBytes(buffer);
+  picture.pixelFormat = format;
+  picture.width = PaddedSize(width, right);
+  picture.height = PaddedSize(height, bottom);
+  if (format == kPixelFormatArgb) ConvertFromArgb(picture);
+  return Result::kOk;
+}
+
+void SourceReader::ConvertFromArgb(SourcePicture& picture) {
+  if (!color_tables_) {
+    color_tables_ = NewColorConversionTables();
+    MakeGammaTables(lumivex::kGamma22, *color_tables_);
+  }
+  PlanarPicture planar = {.width = picture.width, .height = picture.height};
+  planar_buffer_.resize(planar.Size());
+  planar.samples = planar_buffer_.data();
+  ConvertARGBToYCbCr420(picture.baseAddress, picture.rowBytes, *color_tables_, planar);
+
+  const ptrdiff_t row_bytes = 4 * planar.ChromaWidth();
+  packed_buffer_.resize(row_bytes * planar.height);
+  RepackPlanarTo2vuy(planar, packed_buffer_.data(), row_bytes);
+  picture.baseAddress = packed_buffer_.data();
+  picture.rowBytes = row_bytes;
+  picture.pixelFormat = kPixelFormat2vuy;
+}
+
+}  // namespace jvt

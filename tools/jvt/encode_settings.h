@@ -1,0 +1,19 @@
+// The options of `jvt encode`, told to the compressor as any client of the host would.
+#pragma once
+
+#include <string>
+
+#include "jvt/encode.h"
+#include "jvt/y4m_reader.h"
+#include "lumivex/compression_sequence.h"
+
+namespace jvt::tool {
+
+// Before the session starts. Throws Failure.
+void Configure(const EncodeOptions& options, const ClipFormat& format,
+               lumivex::CompressionSequence& sequence);
+
+// The options that were given and mean nothing to the usage, such as "--bframes"; empty if none.
+std::string UnusedOptions(const EncodeOptions& options);
+
+}  // namespace jvt::tool
