@@ -11,7 +11,8 @@ SessionOptions* HubSessionOptionsNew() { return new SessionOptions; }
 bool HubSessionOptionsAllowTemporal(SessionOptions* options) {
   uint32_t value = 0;  // Room for a flag of any width.
   const Status status =
-      GetProperty(options, kSessionOptionsClass, option::kAllowTemporalCompression.id, sizeof value, &value, nullptr);
+      GetProperty(options, kSessionOptionsClass, option::kAllowTemporalCompression.id, sizeof value,
+                  &value, nullptr);
   return status != Status::kOk || value != 0;
 }
 

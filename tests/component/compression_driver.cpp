@@ -114,7 +114,8 @@ std::vector<uint8_t> CompressionDriver::AnnexB() const {
   }
   AppendUnitToStream(config.sps.Bytes(), stream);
   AppendUnitToStream(config.pps.Bytes(), stream);
-  for (const EmittedSample& sample : samples) EXPECT_TRUE(AppendSampleToStream(sample.bytes, stream));
+  for (const EmittedSample& sample : samples)
+    EXPECT_TRUE(AppendSampleToStream(sample.bytes, stream));
   return stream;
 }
 
@@ -131,7 +132,9 @@ SeqParamSet CompressionDriver::Sps() const {
 std::string CompressionDriver::Types() const {
   std::multimap<int64_t, char> by_time;
   for (const EmittedSample& s : samples) {
-    by_time.emplace(s.timing.displayTime, s.dropped ? '-' : s.flags & kSampleNotSync ? s.type : 'K');
+    by_time.emplace(s.timing.displayTime, s.dropped                  ? '-'
+                                          : s.flags & kSampleNotSync ? s.type
+                                                                     : 'K');
   }
   std::string types;
   for (const auto& entry : by_time) types += entry.second;

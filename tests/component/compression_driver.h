@@ -75,8 +75,8 @@ class CompressionDriver {
   // A letter for each frame by its time: K for a sync sample, else I, P or B; - if it was dropped.
   std::string Types() const;
 
-  std::vector<EmittedSample> samples;  // As they came.
-  std::vector<uint32_t> passModes;     // Of the passes that were begun.
+  std::vector<EmittedSample> samples;                 // As they came.
+  std::vector<uint32_t> passModes;                    // Of the passes that were begun.
   lumivex::Status sinkAnswer = lumivex::Status::kOk;  // A sample that is refused is not kept.
   lumivex::CompressionSequence sequence;
 

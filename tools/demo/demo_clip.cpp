@@ -29,8 +29,9 @@ struct Ball {
   Color color;
 };
 
-constexpr Ball kBalls[] = {
-    {5.3, 3.1, 46, {110, 100, 205}}, {8.9, 6.7, 32, {200, 50, 145}}, {3.7, 9.2, 24, {90, 200, 110}}};
+constexpr Ball kBalls[] = {{5.3, 3.1, 46, {110, 100, 205}},
+                           {8.9, 6.7, 32, {200, 50, 145}},
+                           {3.7, 9.2, 24, {90, 200, 110}}};
 
 // Goes back and forth between 0 and `limit`.
 double Bounce(double distance, double limit) {

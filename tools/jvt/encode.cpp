@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/failure.h"
+#include "common/pack.h"
 #include "core/block_geometry.h"
 #include "core/level_limits.h"
 #include "jvt/encode_settings.h"
-#include "common/failure.h"
-#include "common/pack.h"
 #include "jvt/plug_in.h"
 #include "jvt/progress.h"
 #include "jvt/stream_writer.h"
@@ -150,7 +150,8 @@ int EncodeClip(const EncodeOptions& options, Y4mReader& clip, CompressionSequenc
     encoder.RunSinglePass();
   }
   if (encoder.frame_count() == 0) throw Failure(clip.name() + ": the clip has no frames");
-  if (writer.sample_count() != encoder.frame_count()) throw Failure("the compressor dropped frames");
+  if (writer.sample_count() != encoder.frame_count())
+    throw Failure("the compressor dropped frames");
   writer.Commit();
   return encoder.coding_passes();
 }

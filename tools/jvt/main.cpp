@@ -32,13 +32,16 @@ CLI::App* AddDecodeCommand(CLI::App& app, DecodeOptions& options) {
 
 CLI::App* AddEncodeCommand(CLI::App& app, EncodeOptions& options) {
   static const std::map<std::string, EncodeUsage> kUsages = {
-      {"single", EncodeUsage::kSingle},         {"multi", EncodeUsage::kMulti},
-      {"conference", EncodeUsage::kConference}, {"broadcast", EncodeUsage::kBroadcast},
+      {"single", EncodeUsage::kSingle},
+      {"multi", EncodeUsage::kMulti},
+      {"conference", EncodeUsage::kConference},
+      {"broadcast", EncodeUsage::kBroadcast},
       {"capture", EncodeUsage::kCapture}};
   const CLI::Range bit_rate(1, kMaxBitRate);
 
   CLI::App* command = app.add_subcommand("encode", "Encode a YUV4MPEG2 clip to an H.264 stream");
-  command->add_option("IN", options.input, "YUV4MPEG2, 8-bit 4:2:0; - is standard input")->required();
+  command->add_option("IN", options.input, "YUV4MPEG2, 8-bit 4:2:0; - is standard input")
+      ->required();
   command->add_option("OUT", options.output, "H.264 Annex B stream")->required();
   command
       ->add_option_function<std::string>(

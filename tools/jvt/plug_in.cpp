@@ -8,9 +8,7 @@
 
 namespace jvt::tool {
 
-void LoadPlugIn() {
-  Require(lumivex::Lumivex::ComponentLoadPlugIn("libjvt.so"), "load libjvt.so");
-}
+void LoadPlugIn() { Require(lumivex::Lumivex::ComponentLoadPlugIn("libjvt.so"), "load libjvt.so"); }
 
 void RouteDiagnostics(bool verbose) {
   FILE* sink = verbose ? stderr : std::fopen("/dev/null", "w");

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "common/annex_b.h"
-#include "component/avc_config.h"
 #include "common/failure.h"
+#include "component/avc_config.h"
 #include "jvt/plug_in.h"
 
 namespace jvt::tool {

@@ -32,7 +32,8 @@ Result BeginMultiPass(CompGlob& glob, uint32_t mode) {
   glob.queue.Clear();  // What a pass that was never ended has left.
   glob.framesSubmitted = glob.multiPassFrameIndex = 0;
   // The parameter sets change from pass to pass.
-  if (JVTLibCompGetPassKind(*glob.encoder) == PassKind::kOutput) JVT_TRY(BuildDescriptionAvcC(glob));
+  if (JVTLibCompGetPassKind(*glob.encoder) == PassKind::kOutput)
+    JVT_TRY(BuildDescriptionAvcC(glob));
 
   ProgressStatus status;
   JVT_TRY(JVTLibCompGetProgressStatus(*glob.encoder, status));

@@ -56,10 +56,10 @@ Result BuildPixelBufferAttributes(int width, int height, MatrixKind matrix,
   JVT_TRY(add("ExtendedPixelsRight", NewInteger(ExtensionToWholeMbs(width)).get()));
   JVT_TRY(add("ExtendedPixelsBottom", NewInteger(ExtensionToWholeMbs(height)).get()));
   JVT_TRY(add("RxImageBufferGammaLevel", NewDouble(Host::FixedToDouble(lumivex::kGamma22)).get()));
-  JVT_TRY(add("RxImageBufferYCbCrMatrix",
-              Host::PnStringConstant(matrix == MatrixKind::k601
-                                         ? "RxImageBufferYCbCrMatrix_ITU_R_601_4"
-                                         : "RxImageBufferYCbCrMatrix_ITU_R_709_2")));
+  JVT_TRY(add(
+      "RxImageBufferYCbCrMatrix",
+      Host::PnStringConstant(matrix == MatrixKind::k601 ? "RxImageBufferYCbCrMatrix_ITU_R_601_4"
+                                                        : "RxImageBufferYCbCrMatrix_ITU_R_709_2")));
   attributes = std::move(dictionary);
   return Result::kOk;
 }

@@ -174,7 +174,8 @@ Result SetCompParametersForCapture(CompSettings& settings, compParams& params) {
 uint32_t TargetWithinPeak(uint32_t target, uint32_t peak, const compParams& params) {
   if (peak < target) {
     Diagnose(
-        "{SetCompParametersForMultiPass_BufferParamsFromUI} target bit rate (%u bps) is larger than "
+        "{SetCompParametersForMultiPass_BufferParamsFromUI} target bit rate (%u bps) is larger "
+        "than "
         "peak bit rate (%u bps) - change target bit rate to %u bps\n",
         target, peak, peak);
     target = peak;

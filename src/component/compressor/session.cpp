@@ -39,9 +39,10 @@ Result DescribeColors(CompGlob& glob) {
     settings.colorPrimaries = settings.colorMatrix = is_hd ? kBt709 : kBt601;
     settings.transferFunction = kBt709;
   }
-  const lumivex::ColorParameters colors = {
-      lumivex::kColorParametersId, static_cast<uint16_t>(settings.colorPrimaries),
-      static_cast<uint16_t>(settings.transferFunction), static_cast<uint16_t>(settings.colorMatrix)};
+  const lumivex::ColorParameters colors = {lumivex::kColorParametersId,
+                                           static_cast<uint16_t>(settings.colorPrimaries),
+                                           static_cast<uint16_t>(settings.transferFunction),
+                                           static_cast<uint16_t>(settings.colorMatrix)};
   JVT_TRY(Host::HubImageDescPropertySet(glob.imageDescription, lumivex::kImageDescriptionClass,
                                         lumivex::kColorParametersId, sizeof colors, &colors));
   settings.colorInfoSet = 1;

@@ -86,7 +86,8 @@ Result JVTCompSetSettings(CompGlob& glob, lumivex::Handle blob) {
   }
   if (Host::HandleGetSize(blob, nullptr) == 0) return Result::kOk;
   for (const SettingAtom& setting : kAtoms) {
-    const Atom atom = Host::AtomContainerChildById(blob, Atom::kRoot, setting.type, kAtomId, nullptr);
+    const Atom atom =
+        Host::AtomContainerChildById(blob, Atom::kRoot, setting.type, kAtomId, nullptr);
     if (atom == Atom::kNone) continue;
     uint32_t big_endian = 0;
     JVT_TRY(Host::AtomContainerReadData(blob, atom, 0, sizeof big_endian, &big_endian, nullptr));
