@@ -14,7 +14,7 @@ double ComputeModeLambda(int qp, int activity, bool is_b);
 
 // For sums of absolute differences, in 16.16 fixed point.
 inline uint32_t MotionLambda(double mode_lambda) {
-  return static_cast<uint32_t>(std::sqrt(mode_lambda) * 65536 + 0.5);
+  return static_cast<uint32_t>(std::lround(std::sqrt(mode_lambda) * 65536));
 }
 
 }  // namespace jvt

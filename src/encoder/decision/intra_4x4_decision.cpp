@@ -71,7 +71,7 @@ class Intra4x4Search {
         coder_(trial.coder),
         candidate_(candidate),
         qp_(trial.qp),
-        lambda16_(static_cast<uint64_t>(mb_.lambda * 65536.0 + 0.5)),
+        lambda16_(static_cast<uint64_t>(mb_.lambda * 65536.0)),
         available_mbs_(GetIntra4x4NeighbourAvailability(mb_)),
         area_(mb_) {
     CommitCandidate(candidate, mb_);
@@ -231,7 +231,7 @@ class Intra4x4Search {
   SliceCoder& coder_;
   ModeCandidate& candidate_;
   const PackedQp qp_;
-  const uint64_t lambda16_;  // In 16.16 fixed point.
+  const uint64_t lambda16_;  // In 16.16 fixed point, which holds its 1024ths exactly.
   const int available_mbs_;
   WorkArea area_;
 
