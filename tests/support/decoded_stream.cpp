@@ -7,11 +7,7 @@
 namespace jvt::test {
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr int kMacroblockBudget = 6000;
-#else
-constexpr int kMacroblockBudget = kThreadSanitizer ? 1500 : INT_MAX;
-#endif
+constexpr int kMacroblockBudget = kThreadSanitizer ? 1500 : kSanitized ? 6000 : INT_MAX;
 
 // Picks `rows` x `columns` bytes that lie `kStep` apart. Checking each of these accesses would take
 // a sanitized build longer than decoding does.

@@ -55,6 +55,11 @@ inline constexpr bool kThreadSanitizer = true;
 #else
 inline constexpr bool kThreadSanitizer = false;
 #endif
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = kThreadSanitizer;
+#endif
 
 // Keeps only the start of a long stream where the sanitizers slow decoding tenfold and more.
 void ShortenUnderSanitizers(std::vector<Sample>& samples);
