@@ -204,6 +204,7 @@ TEST(SampleStream, NewPictureSizeOpensADecoderThatKnowsEverySet) {
 
 TEST(SampleStream, OnlyWhatASliceNeedsIsAFault) {
   const Syntax field_sps = Sps().With("frames_only", 0), groups = Pps().With("slice_groups", 1);
+  const Syntax recovery_point = {{"nal", 8, 6}, {"type", 8, 6}, {"size", 8, 1}, {"", 8, 0x51}};
   const auto numbered = [](int count, bool idr) {
     std::vector<Syntax> units = {Sps()};
     for (int id = 0; id < count; ++id) {
@@ -237,6 +238,8 @@ TEST(SampleStream, OnlyWhatASliceNeedsIsAFault) {
       {"a new id at each IDR picture", numbered(70, true), 70, ""},
       {"too many ids after one", numbered(33, false), 32, "more than 32"},
       {"a lost reference", {Sps(), Pps(), IdrSlice(), PSlice().With("frame_num", 2)}, 2, "missing"},
+      {"a lost IDR picture", {Sps(), Pps(), PSlice()}, 1, "missing"},
+      {"a gradual refresh", {Sps(), Pps(), recovery_point, PSlice()}, 1, ""},
       {"an allowed gap",
        {Sps().With("gaps", 1), Pps(), IdrSlice(), PSlice().With("frame_num", 2)},
        2,

@@ -32,7 +32,7 @@ struct AccessUnit {
   // begins with every SPS in force.
   std::optional<DecoderSetup> setup;
 
-  // The first fault in its parameter sets and slice headers.
+  // The first fault that its parameter sets and slice headers show.
   std::optional<StreamFault> fault;
 };
 

@@ -19,6 +19,8 @@ constexpr size_t kMaxSamplesAhead = 4 * kPicturesAhead;
 // One place stays free for a substitute reference that a later slice of the picture may need.
 constexpr size_t kGopRoom = Gop::kCapacity - 1;
 
+bool IsSeiUnit(const EscapedUnit& unit) { return NalUnitTypeOf(unit) == NalUnitType::kSei; }
+
 }  // namespace
 
 SampleStream::SampleStream(std::istream& input) : reader_(input) {
@@ -56,21 +58,25 @@ void SampleStream::LookAhead() {
       ++run_;
       prev_ref_frame_num_.reset();
     }
-    CheckFrameNum(upcoming.sample);
+    CheckContinuity(upcoming.sample);
     if (upcoming.sample.picture) StartPicture(*upcoming.sample.picture, upcoming);
     if (upcoming.picture) ++pictures;
   }
 }
 
-// The decoder goes on from the references that it has, so only frame_num shows that some were lost
-// (H.264 7.4.3).
-void SampleStream::CheckFrameNum(Sample& sample) {
+// The decoder goes on from the references that it has, or from a grey one, so only the headers show
+// that some were lost (H.264 7.4.3).
+void SampleStream::CheckContinuity(Sample& sample) {
   if (!sample.picture) return;
   const auto& [header, sps] = *sample.picture;
-  if (prev_ref_frame_num_ && !header.IsIdr() && !sps.gaps_in_frame_num_value_allowed_flag) {
-    const int step = (header.frame_num - *prev_ref_frame_num_) & (sps.MaxFrameNum() - 1);
-    if (step > 1 && !sample.fault) sample.fault = {false, "pictures before it are missing"};
+  bool lost = false;
+  if (!prev_ref_frame_num_) {
+    // A gradual refresh may begin at an inter picture, but is announced in SEI (D.2.7).
+    lost = !IsIntraSlice(header.Type()) && std::ranges::none_of(sample.units, IsSeiUnit);
+  } else if (!header.IsIdr() && !sps.gaps_in_frame_num_value_allowed_flag) {
+    lost = ((header.frame_num - *prev_ref_frame_num_) & (sps.MaxFrameNum() - 1)) > 1;
   }
+  if (lost && !sample.fault) sample.fault = {false, "pictures before it are missing"};
   if (header.IsReference()) prev_ref_frame_num_ = HasMmco5(header.marking) ? 0 : header.frame_num;
 }
 

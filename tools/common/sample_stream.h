@@ -60,7 +60,7 @@ class SampleStream {
   };
 
   void LookAhead();
-  void CheckFrameNum(Sample& sample);
+  void CheckContinuity(Sample& sample);
   void StartPicture(const AccessUnit::Picture& coded, Upcoming& upcoming);
   bool IsDue(const Picture& picture) const;
   bool NextPictureLacksRoom() const;
