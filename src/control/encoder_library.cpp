@@ -75,7 +75,7 @@ Result StartCodingPass(InstanceComp& instance, compParams& params) {
   instance.precompressor.reset();
   JVT_TRY(CompNew(params, MakeRateControl, instance.core));
   instance.precompressor =
-      std::make_unique<Precompressor>(params, instance.multiPass.get(), instance.core->threadPool);
+      std::make_unique<Precompressor>(instance.params, instance.multiPass.get(), instance.core->threadPool);
   instance.framesTaken = 0;
   return Result::kOk;
 }

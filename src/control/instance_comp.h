@@ -26,8 +26,8 @@ struct InstanceComp {
   CompFrameResult frameResult;
 };
 
-// Replaces the core and the look-ahead by new ones for `params`, which take the core's write-backs.
-// May throw std::bad_alloc.
+// Replaces the core and the look-ahead by new ones. `params` equal the instance's, and take the
+// core's write-backs. May throw std::bad_alloc.
 Result StartCodingPass(InstanceComp& instance, compParams& params);
 
 }  // namespace jvt
