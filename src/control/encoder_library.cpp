@@ -74,8 +74,8 @@ std::optional<int64_t> SelectField(const FrameMetaData& meta, MetaDataSelector s
 Result StartCodingPass(InstanceComp& instance, compParams& params) {
   instance.precompressor.reset();
   JVT_TRY(CompNew(params, MakeRateControl, instance.core));
-  instance.precompressor =
-      std::make_unique<Precompressor>(instance.params, instance.multiPass.get(), instance.core->threadPool);
+  instance.precompressor = std::make_unique<Precompressor>(
+      instance.params, instance.multiPass.get(), instance.core->threadPool);
   instance.framesTaken = 0;
   return Result::kOk;
 }

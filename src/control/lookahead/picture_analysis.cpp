@@ -107,7 +107,8 @@ float ComputeBlockCorrelation(const uint8_t* a, const uint8_t* b, size_t count) 
   const CorrelationSums sums = (UseSse2() ? SumForCorrelationSSE2 : SumForCorrelation)(a, b, count);
   const auto covariance = [count](uint64_t products, uint64_t sum_x, uint64_t sum_y) {
     const uint64_t product_of_means = (sum_x / count) * (sum_y / count);  // Of whole means.
-    return static_cast<double>(RoundedMean(products, count)) - static_cast<double>(product_of_means);
+    return static_cast<double>(RoundedMean(products, count)) -
+           static_cast<double>(product_of_means);
   };
   const double variances =
       covariance(sums.aa, sums.a, sums.a) * covariance(sums.bb, sums.b, sums.b);
