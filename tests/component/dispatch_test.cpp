@@ -35,6 +35,12 @@ class Dispatch : public PlugInTest {
   }
 };
 
+TEST_F(Dispatch, CompressorTable) {
+  ExpectTable(kCompressorType, {-13, -12, -11, -6, -4, -3, -2, -1, 0,  2,  12, 13,
+                                55,  56,  57,  58, 59, 60, 61, 62, 63, 64, 65, 66},
+              [](int selector) { return selector >= -13 && selector <= 66; });
+}
+
 TEST_F(Dispatch, DecompressorTable) {
   ExpectTable(kDecompressorType,
               {-12, -11, -6, -4, -3, -2,    -1,    0,     8,     16,    40,    41,    61,

@@ -1,0 +1,177 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "support/clips.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
+#include "support/streams.h"
+
+namespace jvt::test {
+namespace {
+
+using testing::HasSubstr;
+
+// From this PSNR up, a picture is nearer to its source than to the one before.
+constexpr double kRecognisable = 28;
+
+std::string Y4mOf(const Clip& clip, const std::string& parameters = " F30000:1001 Ip C420jpeg") {
+  std::string file = "YUV4MPEG2 W";
+  file += std::to_string(clip[0].width) + " H" + std::to_string(clip[0].height) + parameters + "\n";
+  for (const DecodedPicture& picture : clip) {
+    file.append("FRAME\n").append(picture.planes.begin(), picture.planes.end());
+  }
+  return file;
+}
+
+class Encode : public testing::Test {
+ protected:
+  // A shell command in the scratch folder, with the program as $0.
+  ProgramRun Shell(const std::string& command) const {
+    return RunCommand("sh", {"-c", "cd \"$1\" && " + command, BinFolder() / "jvt", scratch_ / ""});
+  }
+  ProgramRun Run(const std::string& arguments) const { return Shell("\"$0\" encode " + arguments); }
+
+  // Expects the pictures back in order, and answers their PSNR; 0 if their number or size is wrong.
+  double RoundTrip(const Clip& clip, const std::string& options) const {
+    scratch_.Write("in.y4m", Y4mOf(clip));
+    const ProgramRun run = Run("in.y4m out.264 " + options + " && \"$0\" decode out.264 out.yuv");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.text, testing::MatchesRegex(std::to_string(clip.size()) +
+                                                " frames, [0-9.]+ kbit/s, [0-9.]+ frames/s[^\n]*\n"));
+    const std::vector<uint8_t> bytes = ReadFile(scratch_ / "out.yuv");
+    const size_t size = clip[0].planes.size();
+    if (bytes.size() != clip.size() * size) return 0;
+    Clip decoded = clip;
+    for (size_t i = 0; i < clip.size(); ++i) {
+      std::copy_n(&bytes[i * size], size, decoded[i].planes.begin());
+    }
+    const double psnr = LumaPsnr(clip, decoded);
+    for (size_t i = 1; i < clip.size() && psnr > kRecognisable; ++i) {
+      EXPECT_GT(LumaPsnr({clip[i]}, {decoded[i]}), LumaPsnr({clip[i - 1]}, {decoded[i]})) << i;
+    }
+    return psnr;
+  }
+
+  int FileCount() const {
+    return std::distance(std::filesystem::directory_iterator(scratch_ / ""), {});
+  }
+
+  const Clip clip_ = MakeClip(Scene::kPan, 96, 64, 12);
+  const ScratchFolder scratch_;
+};
+
+class EncodeUsage : public Encode, public testing::WithParamInterface<std::string> {
+ protected:
+  double RoundTrip(const Clip& clip, const std::string& options = "") const {
+    return Encode::RoundTrip(clip, "--usage " + GetParam() + " " + options);
+  }
+};
+
+TEST_P(EncodeUsage, PsnrRisesWithQualityAndRate) {
+  const Clip clip = MakeClip(Scene::kObjects, 96, 64, 30);
+  std::vector<std::vector<std::string>> ladders = {{"--quality 500", "", "--quality 1023"}};
+  if (GetParam() != "capture") {
+    ladders.push_back({"--bitrate 40000", "--bitrate 120000", "--bitrate 400000"});
+  }
+  for (const auto& ladder : ladders) {
+    double last = 15;
+    for (const std::string& options : ladder) {
+      const double psnr = RoundTrip(clip, options);
+      EXPECT_GT(psnr, last + 1) << options;
+      last = psnr;
+    }
+    EXPECT_GT(last, kRecognisable);
+  }
+}
+
+TEST_P(EncodeUsage, SizesThatAreNoWholeMacroblocksComeBack) {
+  EXPECT_GT(RoundTrip(MakeClip(Scene::kPan, 18, 34, 9), "--bitrate 200000"), kRecognisable);
+  if (kThreadSanitizer) return;
+  EXPECT_GT(RoundTrip(MakeClip(Scene::kPan, 1918, 1078, 3), "--bitrate 40000000"), kRecognisable);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EncodeUsage,
+                         testing::Values("single", "conference", "broadcast", "capture"),
+                         [](const auto& named) { return named.param; });
+
+TEST_F(Encode, OptionsShapeTheStream) {
+  const struct {
+    const char *options, *units;  // In coding order: parameter sets, IDR, reference or B picture.
+  } cases[] = {{"--keyint 5 --bframes 0", "spKRRRRspKRRRRspKR"},
+               {"--keyint 9 --bframes 3", "spKRBBBRBBBspKRB"},
+               {"--keyint 6 --usage conference --bitrate 400000", "spKRRRRRspKRRRRR"},
+               {"--usage multi --bitrate 200000 --peak 400000 --buffer 1", "spKRBRBRBRBRBR"}};
+  for (const auto& c : cases) {
+    EXPECT_GT(RoundTrip(clip_, c.options), kRecognisable) << c.options;
+    std::vector<uint8_t> stream = ReadFile(scratch_ / "out.264");
+    NalUnitList units;
+    SplitStartCodeNalUnits(stream, units);
+    std::string letters;
+    for (const auto unit : units) {
+      const NalHeader header = UnpackNalHeader(unit[0]);
+      if (header.nal_unit_type == NalUnitType::kSps) letters += 's';
+      if (header.nal_unit_type == NalUnitType::kPps) letters += 'p';
+      if (!IsSlice(header.nal_unit_type) || unit[1] < 0x80) continue;  // first_mb_in_slice > 0.
+      letters += header.nal_unit_type == NalUnitType::kIdrSlice ? 'K' : header.nal_ref_idc ? 'R' : 'B';
+    }
+    EXPECT_EQ(letters, c.units) << c.options;
+  }
+  const auto samples = SplitIntoSamples(ReadFile(scratch_ / "out.264"));
+  EXPECT_EQ(samples.at(0).picture.value().sps.vui.hrd.cpb_size_value_minus1[0], 400000u / 16384);
+}
+
+TEST_F(Encode, PipesGiveTheSameStreamAsFiles) {
+  scratch_.Write("in.y4m", Y4mOf(clip_, " XYSCSS=420JPEG"));
+  ASSERT_EQ(Run("in.y4m out.264").status, 0);
+  EXPECT_EQ(Shell("cat in.y4m | \"$0\" encode - /dev/stdout | cmp - out.264").status, 0);
+}
+
+TEST_F(Encode, FailureIsOneLineAndLeavesNoFile) {
+  const std::string whole = Y4mOf(clip_), header = whole.substr(0, whole.find('\n') + 1);
+  const struct {
+    std::string clip, arguments, reason;
+  } cases[] = {
+      {"", "in.y4m out.264", "not a YUV4MPEG2 clip"},
+      {std::string(9000, 'x'), "in.y4m out.264", "not a YUV4MPEG2 clip"},
+      {Y4mOf(clip_, " C422"), "in.y4m out.264", "chroma format is 422"},
+      {Y4mOf(clip_, " C420p10"), "in.y4m out.264", "chroma format is 420p10"},
+      {Y4mOf(clip_, " F30"), "in.y4m out.264", "frame rate"},
+      {"YUV4MPEG2 W17 H34\n", "in.y4m out.264", "17x34 is odd"},
+      {"YUV4MPEG2 W-2 H34\n", "in.y4m out.264", "no valid picture size"},
+      {"YUV4MPEG2 W8000 H8000\n", "in.y4m out.264", "too large"},
+      {header, "in.y4m out.264", "no frames"},
+      {header, "in.y4m out.264 --usage multi", "no frames"},
+      {whole + "FRA", "in.y4m out.264", "cut short in frame 13"},
+      {whole + "GARBAGE\n", "in.y4m out.264", "frame 13 does not begin"},
+      {whole.substr(0, whole.size() - 1), "- out.264 <in.y4m", "cut short in frame 12"},
+      {whole.substr(0, whole.size() - 1), "in.y4m out.264 --usage multi", "cut short in frame 12"},
+      {whole, "- out.264 --usage multi <in.y4m", "needs a file"},
+      {whole, "absent.y4m out.264", "cannot open"},
+      {whole, "in.y4m /dev/full", "No space left"},
+      {whole, "in.y4m ./in.y4m", "is the input"},
+      {whole, "- in.y4m <in.y4m", "is the input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    scratch_.Write("in.y4m", c.clip);
+    const ProgramRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.SaidOneLine()) << run.text;
+    EXPECT_THAT(run.text, HasSubstr(c.reason));
+    EXPECT_EQ(FileCount(), 1);
+    EXPECT_EQ(file_size(scratch_ / "in.y4m"), c.clip.size());
+  }
+}
+
+TEST_F(Encode, WrongOptionsAreUsageErrors) {
+  for (const char* options : {"--usage other", "--quality 1024", "--bitrate 0", "--bframes 6",
+                              "--peak 1000", "--peak 1000 --buffer 0"}) {
+    EXPECT_EQ(Run(std::string("in.y4m out.264 ") + options).status, 2) << options;
+  }
+}
+
+}  // namespace
+}  // namespace jvt::test
