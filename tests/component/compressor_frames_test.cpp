@@ -49,8 +49,10 @@ TEST_F(CompressorFrames, SamplesHaveTheirFlagsTypesAndTimes) {
   ExpectWholeClip(driver_);
   EXPECT_EQ(driver_.Types(), "KBBPBBIBBPBPK");
 
-  const std::map<char, std::pair<char, uint32_t>> kExpected = {
-      {'K', {'I', 0x40000000}}, {'I', {'I', 0x40010001}}, {'P', {'P', 0x40000001}}, {'B', {'B', 0x08000001}}};
+  const std::map<char, std::pair<char, uint32_t>> kExpected = {{'K', {'I', 0x40000000}},
+                                                               {'I', {'I', 0x40010001}},
+                                                               {'P', {'P', 0x40000001}},
+                                                               {'B', {'B', 0x08000001}}};
   for (const EmittedSample& sample : driver_.samples) {
     const char type = driver_.Types().at(sample.timing.displayTime / kFrameDuration);
     EXPECT_EQ(std::pair(sample.type, sample.flags), kExpected.at(type));
@@ -103,9 +105,9 @@ TEST(FrameRate, ComesFromWhatIsKnown) {
     uint32_t index;
     double expectedRate;
     float rate;
-  } cases[] = {{{100, 24, 600}, 5, 15, 25}, {{100, 0, 600}, 5, 15, 30}, {{0, 0, 600}, 5, 15, 15},
-               {{100, 0, 600}, 0, 15, 15},  {{100, 24, 0}, 5, 0, 30},
-               {{3000000000, 0, 1000000}, 72000, 15, 24}};
+  } cases[] = {{{100, 24, 600}, 5, 15, 25}, {{100, 0, 600}, 5, 15, 30},
+               {{0, 0, 600}, 5, 15, 15},    {{100, 0, 600}, 0, 15, 15},
+               {{100, 24, 0}, 5, 0, 30},    {{3000000000, 0, 1000000}, 72000, 15, 24}};
   for (const auto& c : cases) EXPECT_EQ(FrameRateOf(c.timing, c.index, c.expectedRate), c.rate);
 }
 
@@ -139,8 +141,10 @@ TEST_F(CompressorFrames, QueueHoldsAHundredFramesWhichAreDroppedOnce) {
 }
 
 TEST_F(CompressorFrames, WrongBuffersAreRefusedWithoutHarm) {
-  const PixelBufferLayout layouts[] = {{kPixelFormat2vuy, 48, 48, 16, 0}, {kPixelFormat2vuy, 64, 64},
-                                       {kPixelFormatArgb, 64, 32}, {FourCC("BGRA"), 64, 48}};
+  const PixelBufferLayout layouts[] = {{kPixelFormat2vuy, 48, 48, 16, 0},
+                                       {kPixelFormat2vuy, 64, 64},
+                                       {kPixelFormatArgb, 64, 32},
+                                       {FourCC("BGRA"), 64, 48}};
   const CompressionPlan plan = {.timing = [&](int frame) {
     const auto buffer = frame < std::ssize(layouts) ? NewBuffer(layouts[frame]) : nullptr;
     EXPECT_EQ(driver_.sequence.Encode(buffer.get(), TimingOf(100)), kParamErr) << frame;
@@ -168,8 +172,10 @@ TEST_F(CompressorFrames, SessionAsksForPaddedBuffersAndNamesItsColors) {
   const struct {
     int width, height, right, bottom, primaries;
     std::string matrix;
-  } cases[] = {{1918, 1078, 2, 10, 1, "709_2"}, {840, 648, 8, 8, 1, "709_2"},
-               {840, 647, 8, 9, 6, "601_4"}, {720, 576, 0, 0, 6, "601_4"}};
+  } cases[] = {{1918, 1078, 2, 10, 1, "709_2"},
+               {840, 648, 8, 8, 1, "709_2"},
+               {840, 647, 8, 9, 6, "601_4"},
+               {720, 576, 0, 0, 6, "601_4"}};
   for (const auto& c : cases) {
     CompressionDriver driver;
     ASSERT_EQ(driver.Start(c.width, c.height), kOk);
@@ -229,8 +235,10 @@ struct Bar {
   std::array<uint8_t, 4> argb;
   std::array<int, 3> ycbcr;
 };
-constexpr Bar kBars[] = {{{0, 255, 255, 255}, {234, 128, 128}}, {{9, 255, 0, 0}, {81, 91, 240}},
-                         {{255, 0, 255, 0}, {144, 55, 34}}, {{0, 0, 0, 255}, {41, 240, 110}},
+constexpr Bar kBars[] = {{{0, 255, 255, 255}, {234, 128, 128}},
+                         {{9, 255, 0, 0}, {81, 91, 240}},
+                         {{255, 0, 255, 0}, {144, 55, 34}},
+                         {{0, 0, 0, 255}, {41, 240, 110}},
                          {{255, 0, 0, 0}, {16, 128, 128}}};
 
 TEST_F(CompressorFrames, ArgbColorBarsComeThrough) {
@@ -241,7 +249,8 @@ TEST_F(CompressorFrames, ArgbColorBarsComeThrough) {
     const auto buffer = NewBuffer({kPixelFormatArgb, kWidth, kHeight, extension, extension});
     Lumivex::RxBufferLockBase(buffer.get(), 0);
     for (int y = 0; y < kHeight; ++y) {
-      uint8_t* row = Lumivex::RxBufferBaseAddress(buffer.get()) + y * Lumivex::RxBufferRowBytes(buffer.get());
+      uint8_t* row =
+          Lumivex::RxBufferBaseAddress(buffer.get()) + y * Lumivex::RxBufferRowBytes(buffer.get());
       for (int x = 0; x < kWidth; ++x) std::ranges::copy(kBars[x / 16].argb, row + 4 * x);
     }
     Lumivex::RxBufferUnlockBase(buffer.get(), 0);

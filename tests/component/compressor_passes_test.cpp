@@ -33,7 +33,9 @@ class CompressorPasses : public PlugInTest {
     Lumivex::HubMultiPassStorageStore(driver_.sequence.storage(), key, type, data.get());
   }
 
-  Status Ask(const ComponentParameters& request) { return Send(driver_.sequence.instance(), request); }
+  Status Ask(const ComponentParameters& request) {
+    return Send(driver_.sequence.instance(), request);
+  }
 
   const Clip clip_ = MakeClip(Scene::kPan, 64, 48, 7);
   CompressionDriver driver_;
@@ -49,9 +51,11 @@ TEST_F(CompressorPasses, ModesLeadFromCountingToOutput) {
 TEST_F(CompressorPasses, EmptyClipIsCountedOnce) {
   driver_.SetOption(option::kMultiPass, 1);
   ASSERT_EQ(driver_.Start(64, 48), kOk);
-  ASSERT_EQ(driver_.RunPasses({}, {.beforePass = [&](uint32_t& mode) {
-    if (driver_.passModes.size() > 5) mode = kOutputMode;
-  }}), kOk);
+  ASSERT_EQ(driver_.RunPasses({}, {.beforePass =
+                                       [&](uint32_t& mode) {
+                                         if (driver_.passModes.size() > 5) mode = kOutputMode;
+                                       }}),
+            kOk);
   EXPECT_THAT(driver_.passModes, testing::Contains(22).Times(1));
 }
 
@@ -93,10 +97,12 @@ TEST_F(CompressorPasses, DamagedOrMissingItemsAreErrors) {
     int type;
     uint32_t claimedLength;
     size_t size;
-  } cases[] = {{1, 80, 84}, {1, 88, 92}, {0, 100, 103}, {0, 1 << 20, 2 << 20}, {0, 0, 4}, {0, 0, 3}};
+  } cases[] = {{1, 80, 84},           {1, 88, 92}, {0, 100, 103},
+               {0, 1 << 20, 2 << 20}, {0, 0, 4},   {0, 0, 3}};
   for (const auto& c : cases) {
     Owned<PnObject> sound;
-    ASSERT_EQ(Lumivex::HubMultiPassStorageFetch(driver_.sequence.storage(), 0, c.type, Out(sound)), kOk);
+    ASSERT_EQ(Lumivex::HubMultiPassStorageFetch(driver_.sequence.storage(), 0, c.type, Out(sound)),
+              kOk);
     StoreItem(0, c.type, c.claimedLength, c.size);
     EXPECT_EQ(driver_.RunPass(clip_, kOutputMode), Status{-8969}) << c.size;
     Lumivex::HubMultiPassStorageStore(driver_.sequence.storage(), 0, c.type, sound.get());

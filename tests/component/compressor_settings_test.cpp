@@ -45,7 +45,9 @@ Bytes BlobOf(const Atoms& atoms) {
 
 class CompressorSettings : public PlugInTest {
  protected:
-  Status Ask(const ComponentParameters& request) { return Send(driver_.sequence.instance(), request); }
+  Status Ask(const ComponentParameters& request) {
+    return Send(driver_.sequence.instance(), request);
+  }
 
   Bytes Save() {
     const Owned<HandleRecord> blob(Lumivex::HandleNew(7, nullptr));
@@ -60,15 +62,14 @@ class CompressorSettings : public PlugInTest {
   }
 
   // Every setting differs from its default and from the others, as far as it can.
-  const Atoms kAtoms = {{"sprf", 9},          {"slev", 0},      {"susg", 3},
-                        {"salt", 0},          {"salb", 0},      {"smlt", 0},
-                        {"sqlt", 700},        {"sepf", 29 << 16}, {"smxk", 1},
-                        {"smxp", 12},         {"snfr", 240},    {"sbps", 800000},
-                        {"sdrs", 125000},     {"sdrd", 0x3FC00000}, {"scrt", 1},
-                        {"scsz", 0x01020304}, {"scrd", 0x7FFFFFFF}, {"srfn", 13},
-                        {"snrn", 4},          {"svfr", 21},     {"scpm", 5},
-                        {"stfc", 7},          {"smtc", 8},      {"spar", 14},
-                        {"svft", 2}};
+  const Atoms kAtoms = {
+      {"sprf", 9},          {"slev", 0},          {"susg", 3},   {"salt", 0},
+      {"salb", 0},          {"smlt", 0},          {"sqlt", 700}, {"sepf", 29 << 16},
+      {"smxk", 1},          {"smxp", 12},         {"snfr", 240}, {"sbps", 800000},
+      {"sdrs", 125000},     {"sdrd", 0x3FC00000}, {"scrt", 1},   {"scsz", 0x01020304},
+      {"scrd", 0x7FFFFFFF}, {"srfn", 13},         {"snrn", 4},   {"svfr", 21},
+      {"scpm", 5},          {"stfc", 7},          {"smtc", 8},   {"spar", 14},
+      {"svft", 2}};
   CompressionDriver driver_;
 };
 
@@ -77,14 +78,17 @@ TEST_F(CompressorSettings, PropertiesAreChecked) {
     Code id;
     uint32_t value, size;
     Status answer;
-  } cases[] = {{FourCC("prof"), 9, 4, kOk},           {FourCC("prof"), 8, 4, kParamErr},
-               {FourCC("prof"), 1, 3, kBadValueSize}, {FourCC("usag"), 3, 4, kOk},
-               {FourCC("usag"), 5, 4, kParamErr},     {FourCC("rpct"), 1, 4, kPropertyNotSupported}};
+  } cases[] = {
+      {FourCC("prof"), 9, 4, kOk},           {FourCC("prof"), 8, 4, kParamErr},
+      {FourCC("prof"), 1, 3, kBadValueSize}, {FourCC("usag"), 3, 4, kOk},
+      {FourCC("usag"), 5, 4, kParamErr},     {FourCC("rpct"), 1, 4, kPropertyNotSupported}};
   for (const auto& c : cases) {
-    EXPECT_EQ(Ask(request::kSetProperty(FourCC("h264"), c.id, c.size, &c.value)), c.answer) << c.value;
+    EXPECT_EQ(Ask(request::kSetProperty(FourCC("h264"), c.id, c.size, &c.value)), c.answer)
+        << c.value;
   }
   uint32_t word = 2, used = 0, size = 0, flags = 0;
-  EXPECT_EQ(Ask(request::kSetProperty(FourCC("avc1"), kProfileId, 4, &word)), kPropertyNotSupported);
+  EXPECT_EQ(Ask(request::kSetProperty(FourCC("avc1"), kProfileId, 4, &word)),
+            kPropertyNotSupported);
   EXPECT_EQ(Ask(request::kSetProperty(FourCC("h264"), kProfileId, 4, nullptr)), kParamErr);
 
   const auto get = [&](Code id, uint32_t room) {
@@ -96,7 +100,8 @@ TEST_F(CompressorSettings, PropertiesAreChecked) {
   EXPECT_EQ(std::pair(word, used), std::pair(9u, 4u));
   EXPECT_EQ(get(kProgressRatioId, 4), kOk);
   EXPECT_NEAR(word, 0.1 * kFixedOne, 1);
-  EXPECT_EQ(Ask(request::kGetPropertyInfo(FourCC("h264"), kProgressRatioId, &word, &size, &flags)), kOk);
+  EXPECT_EQ(Ask(request::kGetPropertyInfo(FourCC("h264"), kProgressRatioId, &word, &size, &flags)),
+            kOk);
   EXPECT_THAT((std::array{word, size, flags}), ElementsAre(FourCC("fixd"), 4, 8));
 }
 
@@ -121,17 +126,22 @@ TEST_F(CompressorSettings, FrameOptionsKeepWhatFits) {
     Code id;
     uint32_t size;
     Status answer;
-  } cases[] = {{FourCC("fmbs"), 6, kOk}, {FourCC("fmbs"), 18, kBadValueSize},
-               {FourCC("lfsz"), 2, kOk}, {FourCC("lfsz"), 1, kBadValueSize},
+  } cases[] = {{FourCC("fmbs"), 6, kOk},
+               {FourCC("fmbs"), 18, kBadValueSize},
+               {FourCC("lfsz"), 2, kOk},
+               {FourCC("lfsz"), 1, kBadValueSize},
                {FourCC("usag"), 4, kPropertyNotSupported}};
   for (const auto& c : cases) {
-    EXPECT_EQ(Lumivex::HubFrameOptionsSetProperty(options.get(), FourCC("h264"), c.id, c.size, given),
-              c.answer) << c.size;
+    EXPECT_EQ(
+        Lumivex::HubFrameOptionsSetProperty(options.get(), FourCC("h264"), c.id, c.size, given),
+        c.answer)
+        << c.size;
   }
   const auto get = [&](Code id, uint32_t room) {
     std::vector<uint16_t> numbers(8);
     uint32_t used = 0;
-    Lumivex::HubFrameOptionsGetProperty(options.get(), FourCC("h264"), id, room, numbers.data(), &used);
+    Lumivex::HubFrameOptionsGetProperty(options.get(), FourCC("h264"), id, room, numbers.data(),
+                                        &used);
     numbers.resize(used / 2);
     return numbers;
   };
@@ -145,11 +155,20 @@ TEST_F(CompressorSettings, FrameOptionsKeepWhatFits) {
 }
 
 TEST_F(CompressorSettings, BlobHoldsPropertiesAndSessionOptions) {
-  for (const auto& [id, value] : std::initializer_list<std::pair<Code, uint32_t>>{
-           {FourCC("prof"), 9}, {FourCC("usag"), 3}, {FourCC("cret"), 1}, {FourCC("cpbs"), 0x01020304},
-           {FourCC("icrd"), 0xFFFFFFFF}, {FourCC("refn"), 13}, {FourCC("nrfn"), 4}, {FourCC("vdfr"), 21},
-           {FourCC("clrp"), 5}, {FourCC("trnc"), 7}, {FourCC("mtrc"), 8}, {FourCC("pxar"), 14},
-           {FourCC("vfmt"), 2}}) {
+  for (const auto& [id, value] :
+       std::initializer_list<std::pair<Code, uint32_t>>{{FourCC("prof"), 9},
+                                                        {FourCC("usag"), 3},
+                                                        {FourCC("cret"), 1},
+                                                        {FourCC("cpbs"), 0x01020304},
+                                                        {FourCC("icrd"), 0xFFFFFFFF},
+                                                        {FourCC("refn"), 13},
+                                                        {FourCC("nrfn"), 4},
+                                                        {FourCC("vdfr"), 21},
+                                                        {FourCC("clrp"), 5},
+                                                        {FourCC("trnc"), 7},
+                                                        {FourCC("mtrc"), 8},
+                                                        {FourCC("pxar"), 14},
+                                                        {FourCC("vfmt"), 2}}) {
     driver_.SetProperty(id, value);
   }
   driver_.SetOption(SessionOption<uint32_t>{FourCC("qual")}, 700);
@@ -183,6 +202,7 @@ TEST_F(CompressorSettings, BlobIsRestoredAtomByAtom) {
 
 // The level shows the frame rate that the encoder was opened with.
 TEST_F(CompressorSettings, FrameRateFromTheBlobCountsInWholeFrames) {
+  driver_.SetBitRate(500000);
   ASSERT_EQ(driver_.Start(352, 288), kOk);
   ASSERT_EQ(Restore(BlobOf({{"sepf", 120 << 16}})), kOk);
   ASSERT_EQ(driver_.Encode(MakeClip(Scene::kPan, 352, 288, 1)[0], TimingOf(0)), kOk);
@@ -192,8 +212,14 @@ TEST_F(CompressorSettings, FrameRateFromTheBlobCountsInWholeFrames) {
 
 TEST_F(CompressorSettings, ProfileAndColorsReachTheStream) {
   driver_.SetProperty(kProfileId, kProfileBaseline);
-  ASSERT_EQ(Restore(BlobOf({{"scrt", 1}, {"svfr", 1}, {"scpm", 5}, {"stfc", 4}, {"smtc", 7},
-                            {"spar", 3}, {"svft", 1}})), kOk);
+  ASSERT_EQ(Restore(BlobOf({{"scrt", 1},
+                            {"svfr", 1},
+                            {"scpm", 5},
+                            {"stfc", 4},
+                            {"smtc", 7},
+                            {"spar", 3},
+                            {"svft", 1}})),
+            kOk);
   ASSERT_EQ(driver_.RunSinglePass(MakeClip(Scene::kPan, 64, 48, 3)), kOk);
   const SeqParamSet sps = driver_.Sps();
   const VuiParameters& vui = sps.vui;
@@ -256,7 +282,8 @@ TEST_F(Presets, RateOrQualityHolds) {
     const compParams p = ParamsFor({.usage = c.usage, .targetBitsPerSec = c.target, .quality = 256},
                                    c.width, c.height);
     EXPECT_EQ(std::tuple(p.usage, p.initialBitsPerSec, p.rcType, p.pq, p.chroma_qp_index_offset),
-              std::tuple(c.preset, c.rate, c.rcType, c.qp, c.chromaOffset)) << &c - cases;
+              std::tuple(c.preset, c.rate, c.rcType, c.qp, c.chromaOffset))
+        << &c - cases;
   }
 }
 
@@ -265,8 +292,10 @@ TEST_F(Presets, PeakRateBoundsTheTarget) {
     uint32_t target, peak, rate;
   } cases[] = {{2000000, 1000000, 750000}, {700000, 1000000, 700000}, {9000000, 8000000, 8000000}};
   for (const auto& c : cases) {
-    const compParams p = ParamsFor({.isMultiPass = 1, .expectedFrameRate = 30,
-                                    .targetBitsPerSec = c.target, .dataRateLimits = {c.peak / 8, 2}});
+    const compParams p = ParamsFor({.isMultiPass = 1,
+                                    .expectedFrameRate = 30,
+                                    .targetBitsPerSec = c.target,
+                                    .dataRateLimits = {c.peak / 8, 2}});
     EXPECT_EQ(p.initialBitsPerSec, c.rate);
     EXPECT_EQ(p.cpbMaxSustainableTransmissionBandWidthInBitPerSec, c.peak);
     EXPECT_EQ(p.cpb_size_value_minus1, 2 * c.peak / 16384);
@@ -275,9 +304,12 @@ TEST_F(Presets, PeakRateBoundsTheTarget) {
 }
 
 TEST_F(Presets, BufferingPreferencesSizeTheBuffer) {
-  const Preferences numbers({{"pjvtBufferingSizeInSec", "1.5"}, {"pjvtBufferingAvgBps", "400000"},
-                             {"pjvtWindowSizeInSec", "2"}, {"pjvtBufferingMaxBps", "1000000"}});
-  for (const auto& [type, seconds] : {std::pair{"VBR", 1.5}, {"slidingwindow", 3.0}, {"other", 1.5}}) {
+  const Preferences numbers({{"pjvtBufferingSizeInSec", "1.5"},
+                             {"pjvtBufferingAvgBps", "400000"},
+                             {"pjvtWindowSizeInSec", "2"},
+                             {"pjvtBufferingMaxBps", "1000000"}});
+  for (const auto& [type, seconds] :
+       {std::pair{"VBR", 1.5}, {"slidingwindow", 3.0}, {"other", 1.5}}) {
     const Preferences model(Preferences::List{{"pjvtBufferingType", type}});
     const compParams p = ParamsFor({.isMultiPass = 1, .targetBitsPerSec = 300000});
     EXPECT_EQ(p.cpbSizeInSecOfPlaybackTime, seconds) << type;

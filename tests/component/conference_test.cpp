@@ -28,7 +28,8 @@ class Receiver {
     EXPECT_EQ(sequence_.Open(NewAvcDescription(kCodecTypeAvc1, width, height, avcc)), kOk);
     EXPECT_EQ(Lumivex::HubFrameOptionsNew(sequence_.instance(), Out(options_)), kOk);
     const auto usage = ClientUsage::kPalaver;
-    Lumivex::HubFrameOptionsSetProperty(options_.get(), kH264PropertyClass, kClientUsageId, 4, &usage);
+    Lumivex::HubFrameOptionsSetProperty(options_.get(), kH264PropertyClass, kClientUsageId, 4,
+                                        &usage);
     sequence_.request().frameOptions = options_.get();
   }
 
@@ -42,7 +43,8 @@ class Receiver {
   Slices Reported(Code id) const {
     Slices slices(kMaxNumSlicesForPalaver);
     uint32_t used = 0;
-    Lumivex::HubFrameOptionsGetProperty(options_.get(), kH264PropertyClass, id, 16, slices.data(), &used);
+    Lumivex::HubFrameOptionsGetProperty(options_.get(), kH264PropertyClass, id, 16, slices.data(),
+                                        &used);
     slices.resize(used / 2);
     return slices;
   }

@@ -39,8 +39,9 @@ class Encode : public testing::Test {
     scratch_.Write("in.y4m", Y4mOf(clip));
     const ProgramRun run = Run("in.y4m out.264 " + options + " && \"$0\" decode out.264 out.yuv");
     EXPECT_EQ(run.status, 0);
-    EXPECT_THAT(run.text, testing::MatchesRegex(std::to_string(clip.size()) +
-                                                " frames, [0-9.]+ kbit/s, [0-9.]+ frames/s[^\n]*\n"));
+    EXPECT_THAT(run.text,
+                testing::MatchesRegex(std::to_string(clip.size()) +
+                                      " frames, [0-9.]+ kbit/s, [0-9.]+ frames/s[^\n]*\n"));
     const std::vector<uint8_t> bytes = ReadFile(scratch_ / "out.yuv");
     const size_t size = clip[0].planes.size();
     if (bytes.size() != clip.size() * size) return 0;
@@ -115,7 +116,9 @@ TEST_F(Encode, OptionsShapeTheStream) {
       if (header.nal_unit_type == NalUnitType::kSps) letters += 's';
       if (header.nal_unit_type == NalUnitType::kPps) letters += 'p';
       if (!IsSlice(header.nal_unit_type) || unit[1] < 0x80) continue;  // first_mb_in_slice > 0.
-      letters += header.nal_unit_type == NalUnitType::kIdrSlice ? 'K' : header.nal_ref_idc ? 'R' : 'B';
+      letters += header.nal_unit_type == NalUnitType::kIdrSlice ? 'K'
+                 : header.nal_ref_idc                           ? 'R'
+                                                                : 'B';
     }
     EXPECT_EQ(letters, c.units) << c.options;
   }
