@@ -53,8 +53,8 @@ Result CreateFrames(CompCore& core) {
 void StartRateControl(RateControlFactory make_rate_control, CompCore& core) {
   const compParams& params = core.params;
   core.rateControl = make_rate_control(params);
-  if ((params.rcType & kRcPictureLevel) && params.limitFrameSizeInBits != 0) {
-    core.frameSizeLimit.SetBudget("CompNew", params.initialBitsPerSec, params.initialFramesPerSec,
+  if (params.rcType & kRcPictureLevel) {
+    core.frameSizeLimit.SetBudget(params.initialBitsPerSec, params.initialFramesPerSec,
                                   params.limitFrameSizeInBits);
   }
 }

@@ -10,8 +10,10 @@ namespace {
 // Temporal direct follows the co-located block to its reference, which may be the oldest that the
 // anchor had; the store keeps one frame more, so that it outlives the anchor's own arrival.
 int ExtraFramesForTemporalDirect(const compParams& params) {
-  return params.numberOfActiveRefIdx > 1 && !params.direct_spatial_mv_pred_flag &&
-         params.num_non_ref_frames > 0;
+  // The variable pattern makes B pictures whatever their number was set to.
+  const bool has_b = params.num_non_ref_frames > 0 ||
+                     params.precompFrameTypeSelection == FrameTypeSelection::kVariable;
+  return params.numberOfActiveRefIdx > 1 && !params.direct_spatial_mv_pred_flag && has_b;
 }
 
 uint32_t IdrIntervalForArea(int64_t area) {

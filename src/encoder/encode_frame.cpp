@@ -70,9 +70,9 @@ int FixedQp(const compParams& params, const Frame& frame) {
 int ControlledQp(CompCore& core, uint32_t frame_size_limit) {
   Frame& frame = *core.currentFrame;
   const RefStore& store = core.refStore;
-  if ((core.params.rcType & kRcPictureLevel) && frame_size_limit != 0) {
-    core.frameSizeLimit.SetBudget("RC_BeforeEncoding", frame.encoder->bitsPerSec,
-                                  frame.encoder->framesPerSec, frame_size_limit);
+  if (core.params.rcType & kRcPictureLevel) {
+    core.frameSizeLimit.FollowRate(frame.encoder->bitsPerSec, frame.encoder->framesPerSec,
+                                   frame_size_limit);
   }
   const Frame* pending_b =
       store.numNonRefFrames == 1 ? PickPendingNonRefFrame(*store.oldestGop) : nullptr;

@@ -12,10 +12,12 @@ namespace jvt {
 
 class FrameSizeLimit {
  public:
-  // Sets the budget to `factor` average pictures. `reporter` names the caller in the message that a
-  // new rate gets.
-  void SetBudget(const char* reporter, uint32_t bits_per_sec, float frames_per_sec,
-                 uint32_t factor);
+  // Sets the budget to `factor` average pictures of the job's initial rate, and reports it.
+  void SetBudget(uint32_t bits_per_sec, float frames_per_sec, uint32_t factor);
+
+  // The same for each picture's rate, reported only if the picture before had another. A factor of
+  // 0 leaves the budget as it is.
+  void FollowRate(uint32_t bits_per_sec, float frames_per_sec, uint32_t factor);
 
   void BeginPicture(bool enforced) {
     enforced_ = enforced && max_bits_per_frame_;
@@ -31,6 +33,9 @@ class FrameSizeLimit {
   }
 
  private:
+  // `reporter` names the caller in the message; null for no message.
+  void Settle(const char* reporter, uint32_t bits_per_sec, float frames_per_sec, uint32_t factor);
+
   std::optional<int64_t> max_bits_per_frame_;
   bool enforced_ = false;
   uint32_t last_bits_per_sec_ = 0;

@@ -43,6 +43,27 @@ TEST(CompParams, RateControlWindowFollowsKeyFramePeriods) {
   }
 }
 
+// No round trip shows this: both sides fall back on the same picture if the right one is gone.
+TEST(CompParams, TemporalDirectKeepsOneFrameMoreWhereverThereAreBPictures) {
+  using enum FrameTypeSelection;
+  const struct {
+    int references, b_pictures;
+    FrameTypeSelection pattern;
+    int frames;
+  } cases[] = {{1, 2, kFixed, 2},
+               {3, 0, kFixed, 3},
+               {3, 1, kFixed, 4},
+               {3, 0, kVariable, 4},
+               {16, 1, kFixed, 16}};
+  for (const auto& c : cases) {
+    const compParams params = {.num_non_ref_frames = c.b_pictures,
+                               .numberOfActiveRefIdx = c.references,
+                               .direct_spatial_mv_pred_flag = false,
+                               .precompFrameTypeSelection = c.pattern};
+    EXPECT_EQ(NumRefFrames(params), c.frames) << "row " << &c - cases;
+  }
+}
+
 TEST(MaskedQp, FollowsStrengthWithinLimits) {
   const struct {
     int qp, reference, strength, normal, alternate;

@@ -72,7 +72,7 @@ class SliceWriter {
     const CabacEncoder saved_cabac = cabac_;
     WriteCurrent();
     writer_ = saved_writer;
-    CabacCopyState(cabac_, saved_cabac, writer_);
+    cabac_ = saved_cabac;
     mb = chosen;
     if (IsSkip(mb.type.mbClass)) InitMbNeighbourInfo(false, *scene.context.nbCur);
     WriteCurrent();
@@ -358,16 +358,16 @@ TEST(ResidualBlock, CabacTrialsOfSingleBlocksCostWhatTheMacroblockDoes) {
   CabacStartEncoder(whole, counter);
   CabacInitContexts(whole.contexts, kI, 0, kSliceQp);
   BitWriter block_counter;
-  CabacEncoder by_block;
-  CabacCopyState(by_block, whole, block_counter);
+  CabacEncoder by_block = whole;
+  by_block.output.writer = &block_counter;
   const int bits = WriteMbResidualCabac(whole, scene.context);
   const MbNeighbourInfo expected = *scene.context.nbCur;
 
   scene.context.nbCur->cabac = {};
   for (int block = 0; block < kLumaBlocks; ++block) {
     BitWriter scratch;
-    CabacEncoder rejected;
-    CabacCopyState(rejected, by_block, scratch);
+    CabacEncoder rejected = by_block;
+    rejected.output.writer = &scratch;
     WriteResidualBlockCabac(rejected, scene.context, block, std::array<int16_t, kBlockCoeffs>{7});
     EXPECT_EQ(WriteResidualBlockCabac(by_block, scene.context, block, mb.levels.luma[block]),
               expected.totalCoeff[block]);

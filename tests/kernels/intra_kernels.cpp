@@ -62,7 +62,7 @@ KernelCall ChooseChroma(KernelTrial& trial) {
 }
 
 const KernelRows kRows({
-    {"ReconIntra4x4Block", Recon<ReconIntra4x4Block, 16, kIntra4x4ModeCount>},
+    {"ReconIntra4x4Block", Recon<ReconIntra4x4Block, 4 * kMbSize, kIntra4x4ModeCount>},
     {"PredictIntra4x4Block", Predict4x4},
     {"AddResidual4x4Block", AddResidual4x4},
     {"ReconIntra16x16", Recon<ReconIntra16x16, kMbLumaSamples, 4>},

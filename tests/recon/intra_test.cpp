@@ -217,7 +217,8 @@ TEST_F(Intra, Block4x4TrialsPredictWhatIsReconstructed) {
       ASSERT_EQ(prediction[n], Reference4x4(p, has, mode, n % 4, n / 4)) << trial;
       ASSERT_EQ(difference[n], p(n % 4, n / 4) - prediction[n]) << trial;
     }
-    AddResidual4x4Block(sum, 4, prediction, residual_);
+    for (int n = 0; n < 16; ++n) difference[n] = residual_[n / 4 * kMbSize + n % 4];
+    AddResidual4x4Block(sum, 4, prediction, difference);
     ReconIntra4x4Block(block, kStride, residual_, has, mode);
     for (int n = 0; n < 16; ++n) ASSERT_EQ(p(n % 4, n / 4), sum[n]) << trial;
   }
@@ -237,7 +238,7 @@ TEST_F(Intra, NothingIsReadRoundALoneMacroblock) {
     const ScopedKernelForm imposed(form);
     for (int mode = 0; mode < kIntra4x4ModeCount; ++mode) {
       std::vector<uint8_t> luma(kMbLumaSamples), chroma(kMbChromaSamples), block(16);
-      alignas(16) const int16_t zeros[16] = {};
+      alignas(16) const int16_t zeros[4 * kMbSize] = {};
       ReconIntra16x16(luma.data(), kMbSize, nullptr, {}, mode);
       ReconIntraChroma(chroma.data(), kMbSize, nullptr, {}, mode);
       ReconIntra4x4Block(block.data(), 4, zeros, {}, mode);

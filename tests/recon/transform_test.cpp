@@ -20,6 +20,14 @@ using Block = std::array<int, 16>;  // Raster order.
 constexpr Block kCore = {1, 1, 1, 1, 2, 1, -1, -2, 1, -1, -1, 1, 1, -2, 2, -1};
 constexpr Block kHadamard = {1, 1, 1, 1, 1, 1, -1, -1, 1, -1, -1, 1, 1, -1, 1, -1};
 
+CodedBlockMask MaskOfPattern(int pattern) {
+  CodedBlockMask mask;
+  for (int quadrant = 0; quadrant < 4; ++quadrant) {
+    if (pattern >> quadrant & 1) mask.blocks |= CodedBlockMask::Quadrant(quadrant);
+  }
+  return mask;
+}
+
 // m * x * transpose(m)
 Block Sandwich(const Block& m, const Block& x) {
   Block y{};
@@ -174,7 +182,7 @@ TEST_F(Transform, InverseFollowsTheStandardAndReadsOnlyCodedLevels) {
 
     ReferenceDecoder reference(qp);
     const int pattern = qp % 16;
-    const CodedBlockMask mask = CodedBlockMask::FromPattern(pattern);
+    const CodedBlockMask mask = MaskOfPattern(pattern);
     DequantInverseLumaBlocks(levels_, mask, PackedQp(qp), recon_.luma);
     EXPECT_THAT(reference.Luma(levels_, pattern, false), ElementsAreArray(recon_.luma));
     DequantInverseIntra16x16Luma(levels_, mask, PackedQp(qp), recon_.luma);
@@ -293,7 +301,7 @@ TEST_F(Transform, CheapInterLumaIsDropped) {
   for (const auto& c : cases) {
     MbCoeffLevels wanted{};
     for (const Level& level : c.levels) wanted.luma[level.block][level.scan] = level.value;
-    DequantInverseLumaBlocks(wanted, CodedBlockMask::FromPattern(15), qp, source_.luma);
+    DequantInverseLumaBlocks(wanted, MaskOfPattern(15), qp, source_.luma);
     EXPECT_EQ(EncodeLumaMb(source_.luma, qp, recon_.luma, levels_), c.pattern) << &c - cases;
     EXPECT_THAT(ReferenceDecoder(36).Luma(wanted, c.pattern, false), ElementsAreArray(recon_.luma));
   }

@@ -66,9 +66,8 @@ constexpr uint32_t SignedCodeNum(int32_t value) {
   return value > 0 ? doubled - 1 : 0 - doubled;
 }
 
-// The lengths of ue(v) and se(v).
+// The length of ue(v).
 constexpr int UeBits(uint32_t value) { return 2 * std::bit_width(uint64_t{value} + 1) - 1; }
-constexpr int SeBits(int32_t value) { return UeBits(SignedCodeNum(value)); }
 
 // ue(v), for values up to 2^32 - 2.
 inline void WriteUe(BitWriter& writer, uint32_t value) {

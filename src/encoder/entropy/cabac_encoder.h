@@ -46,12 +46,6 @@ void CabacStartEncoder(CabacEncoder& encoder, BitWriter& writer);
 // WriteTrailingBits adds.
 void CabacFlush(CabacEncoder& encoder);
 
-inline void CabacCopyState(CabacEncoder& destination, const CabacEncoder& source,
-                           BitWriter& writer) {
-  destination = source;
-  destination.output.writer = &writer;
-}
-
 // The writer's bits and those that are held back. It grows by exactly what the bins cost.
 inline size_t CabacBitsWritten(const CabacEncoder& encoder) {
   return encoder.output.writer->BitsWritten() +

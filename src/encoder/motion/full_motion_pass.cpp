@@ -71,7 +71,7 @@ class SquareSearch {
     const uint32_t sad = mb_.matcher.CandidateCostUni(reference_, mv);
     const uint32_t rate = MvRateCost(lambda_mv_, mv - start_);
     if (sad + rate >= result_.cost) return false;
-    result_ = {sad + rate, sad, rate};
+    result_ = {sad + rate, sad};
     best_ = mv;
     return true;
   }
@@ -140,7 +140,7 @@ struct FullPass {
     const uint32_t bi_sad =
         mb.matcher.CandidateCostBi(*lists[0][0], list0.mv[0], *lists[1][0], list1.mv[1]);
     if (WithMargin(bi_sad) >= single.cost) return single;
-    return {bi_sad, bi_sad, 0, {list0.mv[0], list1.mv[1]}, {0, 0}};
+    return {bi_sad, bi_sad, {list0.mv[0], list1.mv[1]}, {0, 0}};
   }
 
   bool InUse(int list) const { return activeSizes[list] > 0; }
@@ -153,16 +153,13 @@ struct FullPass {
 };
 
 void Summarise(MbMotionResults& results) {
-  uint64_t sad_sum = 0;
   results.highestRefIdx = {};
   for (const MbMotionResult& result : results.mbs) {
-    sad_sum += result.sad;
     for (int list = 0; list < 2; ++list) {
       if (result.refIdx[list] == kNoRef) continue;
       results.highestRefIdx[list] = std::max<int>(results.highestRefIdx[list], result.refIdx[list]);
     }
   }
-  results.meanCost = static_cast<uint32_t>((sad_sum + results.mbs.size() / 2) / results.mbs.size());
   results.valid = true;
 }
 

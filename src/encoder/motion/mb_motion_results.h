@@ -13,9 +13,8 @@ namespace jvt {
 struct MbMotionResult {
   static constexpr uint32_t kUnset = INT32_MAX;
 
-  uint32_t cost = kUnset;  // sad + rate
+  uint32_t cost = kUnset;  // The SAD and the rate term.
   uint32_t sad = 0;
-  uint32_t rate = 0;
   std::array<MotionVector, 2> mv{};
   std::array<uint8_t, 2> refIdx = {kNoRef, kNoRef};
 };
@@ -26,7 +25,6 @@ struct MbMotionResults {
   bool valid = false;  // A full pass has run over this picture; nothing below counts until then.
   std::vector<MbMotionResult> mbs;
   std::array<int, 2> highestRefIdx{};
-  uint32_t meanCost = 0;  // The rounded mean SAD.
 };
 
 }  // namespace jvt

@@ -50,14 +50,14 @@ uint8_t PredictedSample(const Intra4x4RowPool& pool, int mode, int x, int y) {
   return pool.bytes[kRowStart[mode][y] + x];
 }
 
-void ReconBlock(uint8_t* dst, int stride, const int16_t* residual, int residual_stride,
-                Intra4x4EdgeFlags flags, int mode) {
+void ReconBlock(uint8_t* dst, int stride, const int16_t* residual, Intra4x4EdgeFlags flags,
+                int mode) {
   Intra4x4RowPool pool;
   FillPool(ReadNeighbours(dst, stride, flags), pool);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) {
       dst[y * stride + x] =
-          ReconSample(PredictedSample(pool, mode, x, y), residual[y * residual_stride + x]);
+          ReconSample(PredictedSample(pool, mode, x, y), residual[y * kMbSize + x]);
     }
   }
 }
@@ -77,7 +77,6 @@ int DeriveMode(int block, const MbContext& context) {
 }  // namespace
 
 void ReconIntra4x4Mb(const MbContext& context, const int16_t* residual) {
-  const auto recon_block = UseSse2() ? ReconBlockSSE2 : ReconBlock;
   const int available_mbs = GetIntra4x4NeighbourAvailability(context);
   const PictureBuffer& picture = context.Picture();
   uint8_t* const luma = context.MbLuma();
@@ -87,14 +86,14 @@ void ReconIntra4x4Mb(const MbContext& context, const int16_t* residual) {
     const int mode = DeriveMode(block, context);
     context.nbCur->intraPredModes[block] = static_cast<uint8_t>(mode);
     const Intra4x4EdgeFlags flags = kIntra4x4EdgeFlagTable[block][available_mbs];
-    recon_block(luma + picture.blockOffset[block], picture.stride, residual + BlockOffset(block),
-                kMbSize, flags, ModeOrDc(mode, flags));
+    ReconIntra4x4Block(luma + picture.blockOffset[block], picture.stride,
+                       residual + BlockOffset(block), flags, mode);
   }
 }
 
 void ReconIntra4x4Block(uint8_t* dst, int stride, const int16_t* residual, Intra4x4EdgeFlags flags,
                         int mode) {
-  (UseSse2() ? ReconBlockSSE2 : ReconBlock)(dst, stride, residual, 4, flags, ModeOrDc(mode, flags));
+  (UseSse2() ? ReconBlockSSE2 : ReconBlock)(dst, stride, residual, flags, ModeOrDc(mode, flags));
 }
 
 void GatherIntra4x4Neighbours(const uint8_t* block, int stride, Intra4x4EdgeFlags flags,

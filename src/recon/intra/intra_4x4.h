@@ -86,7 +86,8 @@ inline int GetPredIntra4x4Mode(int block, const MbContext& context) {
 // picture. `residual` has rows of 16 entries, or is null if there is none.
 void ReconIntra4x4Mb(const MbContext& context, const int16_t* residual);
 
-// Predicts the block at `dst` from the samples round it and adds the residual.
+// Predicts the block at `dst` from the samples round it and adds `residual`, which lies in a
+// macroblock's: its rows are 16 entries apart.
 void ReconIntra4x4Block(uint8_t* dst, int stride, const int16_t* residual, Intra4x4EdgeFlags flags,
                         int mode);
 

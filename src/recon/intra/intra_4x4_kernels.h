@@ -68,8 +68,8 @@ inline Neighbours ReadNeighbours(const uint8_t* block, int stride, Intra4x4EdgeF
 }
 
 // The SSE2 forms of the routines of intra_4x4.h. `mode` is an available one.
-void ReconBlockSSE2(uint8_t* dst, int stride, const int16_t* residual, int residual_stride,
-                    Intra4x4EdgeFlags flags, int mode);
+void ReconBlockSSE2(uint8_t* dst, int stride, const int16_t* residual, Intra4x4EdgeFlags flags,
+                    int mode);
 void GatherNeighboursSSE2(const uint8_t* block, int stride, Intra4x4EdgeFlags flags,
                           Intra4x4EdgeSamples& samples);
 void PredictBlockSSE2(const Intra4x4EdgeSamples& samples, uint8_t* prediction, int16_t* residual,

@@ -79,11 +79,11 @@ __m128i LoadBlock(Row row) {
 
 }  // namespace
 
-void ReconBlockSSE2(uint8_t* dst, int stride, const int16_t* residual, int residual_stride,
-                    Intra4x4EdgeFlags flags, int mode) {
+void ReconBlockSSE2(uint8_t* dst, int stride, const int16_t* residual, Intra4x4EdgeFlags flags,
+                    int mode) {
   const auto two_rows = [&](int y) {
-    return _mm_unpacklo_epi64(LoadLow<8>(residual + y * residual_stride),
-                              LoadLow<8>(residual + (y + 1) * residual_stride));
+    return _mm_unpacklo_epi64(LoadLow<8>(residual + y * kMbSize),
+                              LoadLow<8>(residual + (y + 1) * kMbSize));
   };
   Intra4x4RowPool pool;
   FillPool(ReadNeighbours(dst, stride, flags), pool);

@@ -18,12 +18,6 @@ struct CodedBlockMask {
   uint16_t blocks = 0;  // Bit n is block n in block order.
 
   static constexpr uint16_t Quadrant(int quadrant) { return 0xF << (4 * quadrant); }
-
-  // Every block of the quadrants that a luma coded block pattern names.
-  static constexpr CodedBlockMask FromPattern(int pattern) {
-    const int lowest_blocks = (pattern | pattern << 3 | pattern << 6 | pattern << 9) & 0x1111;
-    return {static_cast<uint16_t>(lowest_blocks * 0xF)};
-  }
 };
 
 // The chroma coded block patterns.
