@@ -23,12 +23,6 @@ void FreeFrameList::ResetAllFrames() {
   RecycleFrames();
 }
 
-int FreeFrameList::CountBusyFrames() const {
-  int busy = 0;
-  for (const auto& frame : all_frames_) busy += frame->lookAheadBusy || frame->refStoreBusy;
-  return busy;
-}
-
 Result FreeFrameList::AddFrame() {
   if (FrameCount() == kMaxFrames) return Result::kFailed;
   return CatchOutOfMemory([this] {

@@ -24,9 +24,6 @@ class FreeFrameList {
   // Takes every frame back, whoever holds it.
   void ResetAllFrames();
 
-  // The frames that the look-ahead or the reference store holds.
-  int CountBusyFrames() const;
-
   int FrameCount() const { return static_cast<int>(all_frames_.size()); }
 
  private:
