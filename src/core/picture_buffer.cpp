@@ -31,7 +31,7 @@ void AllocPictureBuffer(int width, int height, PictureBuffer& picture) {
   picture.paddedWidth = picture.stride = kMbSize * RoundUpToMbs(width);
   picture.paddedHeight = kMbSize * RoundUpToMbs(height);
 
-  picture.planeBlock = AllocAligned<uint8_t>(picture.LumaBytes() + picture.ChromaBytes());
+  picture.planeBlock = AllocSamples(picture.LumaBytes() + picture.ChromaBytes());
   picture.lumaPlane = picture.planeBlock.get();
   picture.chromaPlane = picture.lumaPlane + picture.LumaBytes();
 

@@ -94,7 +94,7 @@ HalfSampleRowTables::HalfSampleRowTables(int stride)
 
 HalfSampleCache::HalfSampleCache(const PictureBuffer& picture)
     : tileRowBytes((picture.WidthInMbs() + 2 * kBorderTiles) * kTileBytes),
-      tiles(AllocAligned<uint8_t>((picture.HeightInMbs() + 2 * kBorderTiles) * tileRowBytes)),
+      tiles(AllocSamples((picture.HeightInMbs() + 2 * kBorderTiles) * tileRowBytes)),
       chromaEdges(picture.stride, picture.paddedHeight / 2),
       rowTables(picture.stride) {
   for (int line = 0; line < kTileSize; ++line) {

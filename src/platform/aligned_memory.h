@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,9 +15,8 @@ namespace jvt {
 inline constexpr size_t kCacheAlignment = 64;
 
 struct FreeAligned {
-  void operator()(void* block) const {
-    ::operator delete (block, std::align_val_t{kCacheAlignment});
-  }
+  std::align_val_t alignment{kCacheAlignment};
+  void operator()(void* block) const { ::operator delete(block, alignment); }
 };
 
 template <typename T>
@@ -38,5 +38,10 @@ AlignedArray<T> AllocAlignedZeroed(size_t count) {
   std::memset(static_cast<void*>(array.get()), 0, count * sizeof(T));
   return array;
 }
+
+// For samples, all of which will be written; their contents are undefined. A large block lies in
+// huge pages where the system has them: one page fault then does the work of 512, and motion
+// compensation seldom misses the address translation cache. Throws std::bad_alloc.
+AlignedArray<uint8_t> AllocSamples(size_t size);
 
 }  // namespace jvt
