@@ -34,7 +34,7 @@ std::optional<int> DistScaleFactor(const PixInfo& current, const PixInfo& first,
   return std::clamp((tb * tx + 32) >> 6, -1024, 1023);
 }
 
-DirectPrediction::DirectPrediction(const MbContext& context)
+[[gnu::flatten]] DirectPrediction::DirectPrediction(const MbContext& context)
     : context_(context), colocated_frame_(*context.refList[1][0]) {
   if (context.direct_spatial_mv_pred_flag) {
     PrepareSpatialDirect();
@@ -51,7 +51,7 @@ MotionRecord DirectPrediction::BlockMotion(int block) const {
   return context_.direct_spatial_mv_pred_flag ? SpatialDirect(block) : ScaleTemporalDirect(block);
 }
 
-int DirectPrediction::DeriveMb(MotionRecord* records) const {
+[[gnu::flatten]] int DirectPrediction::DeriveMb(MotionRecord* records) const {
   const bool inference = context_.direct_8x8_inference_flag;
   int count = 1;
   records[0] = BlockMotion(0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/mb_context.h"
+#include "platform/processor.h"
 
 namespace jvt {
 
@@ -19,9 +20,17 @@ class MbNeighbourRow {
 
   // After it: files its record here and its motion in the picture. `slot` is the index of the
   // slice context.
-  void StoreMbNeighbourInfo(const MbContext& context, int slot);
+  void FinishMb(const MbContext& context, int slot) {
+    UseSse2() ? StoreMbNeighbourInfoSSE2(context, slot) : StoreMbNeighbourInfo(context, slot);
+  }
 
  private:
+  void StoreMbNeighbourInfo(const MbContext& context, int slot);
+  void StoreMbNeighbourInfoSSE2(const MbContext& context, int slot);
+  // What the two share. `copy(to, from)` assigns one part of a record.
+  template <typename Copy>
+  void StoreWith(const MbContext& context, int slot, Copy copy);
+
   std::vector<MbNeighbourInfo> entries_;
 };
 
@@ -37,13 +46,14 @@ inline void MbNeighbourRow::SetUpMbNeighbours(int first_mb_in_slice, MbContext& 
   InitMbNeighbourInfo(context.entropy_coding_mode_flag, *context.nbCur);
 }
 
-// The copy is of aligned records of fixed size, which the compiler makes 16-byte moves.
-inline void MbNeighbourRow::StoreMbNeighbourInfo(const MbContext& context, int slot) {
+template <typename Copy>
+void MbNeighbourRow::StoreWith(const MbContext& context, int slot, Copy copy) {
   MbNeighbourInfo& entry = entries_[context.mbX];
   // CABAC never looks above left.
-  static_cast<MbNeighbourCommon&>(entries_.back()) = entry;
-  static_cast<MbNeighbourCommon&>(entry) = *context.nbCur;
-  if (context.entropy_coding_mode_flag) entry.cabac = context.nbCur->cabac;
+  MbNeighbourCommon &common = entry, &above_left = entries_.back();
+  copy(above_left, common);
+  copy(common, *context.nbCur);
+  if (context.entropy_coding_mode_flag) copy(entry.cabac, context.nbCur->cabac);
 
   MotionRecordPool& pool = context.frame->motionRecords;
   if (const int count = context.predInfo->recordCount; count > 0) {

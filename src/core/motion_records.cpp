@@ -5,18 +5,16 @@ namespace jvt {
 void MotionRecordPool::Init(int width, int height, int slice_context_count) {
   width_in_mbs_ = RoundUpToMbs(width);
   mb_records_.assign(width_in_mbs_ * RoundUpToMbs(height), &default_record_);
-  buffers_.resize((slice_context_count + 1) / 2);
-  for (auto& buffer : buffers_) {
-    buffer = AllocAligned<MotionRecord>(mb_records_.size() * kLumaBlocks);
-  }
-  ends_.resize(2 * buffers_.size());
+  const size_t buffer_count = (slice_context_count + 1) / 2;
+  buffers_ = AllocAligned<MotionRecord>(buffer_count * BufferSize());
+  ends_.resize(2 * buffer_count);
   Rewind();
 }
 
 void MotionRecordPool::Rewind() {
-  for (size_t i = 0; i < buffers_.size(); ++i) {
-    ends_[2 * i].next = buffers_[i].get() + mb_records_.size() * kLumaBlocks;
-    ends_[2 * i + 1].next = buffers_[i].get();
+  for (size_t i = 0; i < ends_.size() / 2; ++i) {
+    ends_[2 * i].next = buffers_.get() + (i + 1) * BufferSize();
+    ends_[2 * i + 1].next = buffers_.get() + i * BufferSize();
   }
 }
 

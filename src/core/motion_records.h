@@ -109,10 +109,12 @@ class MotionRecordPool {
     MotionRecord* next = nullptr;
   };
 
+  size_t BufferSize() const { return mb_records_.size() * kLumaBlocks; }
+
   int width_in_mbs_ = 0;
   MotionRecord default_record_;
   std::vector<const MotionRecord*> mb_records_;
-  std::vector<AlignedArray<MotionRecord>> buffers_;
+  AlignedArray<MotionRecord> buffers_;  // One after the other.
   std::vector<BufferEnd> ends_;  // By slot.
 };
 

@@ -61,12 +61,14 @@ constexpr int MedianOfThree(int a, int b, int c) {
 inline MotionVector PredictMvMedian(const MvNeighbours& neighbours, int list, int ref_idx) {
   const MotionRecord &a = *neighbours.a, &b = *neighbours.b, &c = *neighbours.c;
   if (&b == &kUnavailableMotion && &c == &kUnavailableMotion) return a.mv[list];
-  const bool same_a = a.refIdx[list] == ref_idx;
-  const bool same_b = b.refIdx[list] == ref_idx;
-  const bool same_c = c.refIdx[list] == ref_idx;
-  if (same_a + same_b + same_c == 1) return (same_a ? a : same_b ? b : c).mv[list];
-  return MakeMv(MedianOfThree(a.mv[list].x, b.mv[list].x, c.mv[list].x),
-                MedianOfThree(a.mv[list].y, b.mv[list].y, c.mv[list].y));
+  // A neighbour that alone has the same reference takes the place of the median. Which of them do
+  // is hard to foresee, so it is looked up and not branched on.
+  static constexpr uint8_t kChoiceOfMatches[8] = {0, 1, 2, 0, 3, 0, 0, 0};
+  const auto same = [&](const MotionRecord& record) { return record.refIdx[list] == ref_idx; };
+  const MotionVector choices[] = {MakeMv(MedianOfThree(a.mv[list].x, b.mv[list].x, c.mv[list].x),
+                                         MedianOfThree(a.mv[list].y, b.mv[list].y, c.mv[list].y)),
+                                  a.mv[list], b.mv[list], c.mv[list]};
+  return choices[kChoiceOfMatches[same(a) + 2 * same(b) + 4 * same(c)]];
 }
 
 // The predictor of partition `record` of any shape. The halves of a 16x8 or 8x16 macroblock each

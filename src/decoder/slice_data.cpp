@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/prefetch.h"
 #include "core/qp.h"
 #include "decoder/entropy/macroblock_parser.h"
 #include "decoder/mb_reconstruction.h"
@@ -33,7 +34,7 @@ class MbLoop {
     return mb_.entropy_coding_mode_flag ? CabacDataRanOut(context_.cabac) : reader_.PassedStopBit();
   }
 
-  void BeginMb() { context_.neighbourRow.SetUpMbNeighbours(job_.header.first_mb_in_slice, mb_); }
+  void BeginMb();
   void DecodeSkippedMb();
   Result DecodeCodedMb();
   void FinishMb(int filter_qp);
@@ -82,6 +83,14 @@ Result MbLoop::RunCabac() {
   return Result::kOk;
 }
 
+inline void MbLoop::BeginMb() {
+  constexpr int kAhead = 2 * kCacheAlignment;
+  const int stride = mb_.Picture().stride;
+  PrefetchMbRows<kMbSize>(mb_.MbLuma() + kAhead, stride, mb_.mbX);
+  PrefetchMbRows<kMbChromaRows>(mb_.MbChroma() + kAhead, stride, mb_.mbX);
+  context_.neighbourRow.SetUpMbNeighbours(job_.header.first_mb_in_slice, mb_);
+}
+
 void MbLoop::DecodeSkippedMb() {
   inter_seen_ = true;
   SetSkipMbPrediction(mb_);
@@ -116,7 +125,7 @@ Result MbLoop::DecodeCodedMb() {
 }
 
 void MbLoop::FinishMb(int filter_qp) {
-  context_.neighbourRow.StoreMbNeighbourInfo(mb_, context_.index);
+  context_.neighbourRow.FinishMb(mb_, context_.index);
   LoopFilterNoteMb(loop_filter_, mb_.mbAddr, job_.sliceIndex, filter_qp,
                    GetChromaQp(filter_qp, mb_.chroma_qp_index_offset));
   NextMbAddress(mb_);

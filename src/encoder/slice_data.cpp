@@ -141,7 +141,7 @@ class SliceEncoder {
   void FinishMb(const MbBits& bits) {
     const MbTypeInfo& type = *mb_.typeInfo;
     if (CodesQpDelta(type)) slice_qp_ = type.QPY;
-    context_.neighbourRow.StoreMbNeighbourInfo(mb_, context_.index);
+    context_.neighbourRow.FinishMb(mb_, context_.index);
 
     LoopFilterContext& filter = core_.loopFilterContext;
     if (!IsSkip(type.mbClass)) LoopFilterSetMbMask(filter, mb_.mbX, mb_.mbY, mb_.nbCur->totalCoeff);

@@ -6,6 +6,7 @@
 
 #include "mc/tile_interpolation.h"
 #include "mc/tile_layout.h"
+#include "platform/aligned_memory.h"
 
 namespace jvt {
 
@@ -102,10 +103,18 @@ class TileRowDriver {
   // before they are read back at odd offsets.
   template <const TileWindows& kWindows>
   void InterpolateInteriorTile(int mb_x) {
+    PrefetchAhead(mb_x);
     Kernels::FilterVertical(Tile(mb_x + 1), strip_.AtTile(mb_x + 1), *own_, *right_, *left_);
     Kernels::template FilterHorizontal<kWindows>(Tile(mb_x), strip_.AtTile(mb_x));
     Kernels::FilterCentre(Tile(mb_x), *own_);
     left_ = std::exchange(own_, std::exchange(right_, left_));
+  }
+
+  // A tile that is about to be written, and a share of the luma rows below the strip.
+  [[gnu::always_inline]] void PrefetchAhead(int mb_x) const {
+    const uint8_t* below = strip_.Line(kTileSize + kTapsAfter - 1) + mb_x * kTilePlaneBytes;
+    for (int at = 0; at < kTilePlaneBytes; at += kCacheAlignment) __builtin_prefetch(below + at);
+    for (int at = 0; at < kTileBytes; at += kCacheAlignment) __builtin_prefetch(Tile(mb_x + 3) + at);
   }
 
   // Also makes the centre plane of the last picture tile, which had to wait for the border's sums.

@@ -14,9 +14,15 @@ class SemaphoreObject {
   explicit SemaphoreObject(Start start = Start::kAvailable)
       : state_(start == Start::kAvailable ? kAvailable : kTaken) {}
 
-  // Blocks until the count can be taken.
+  // Blocks until the count can be taken. The thread stays awake while the wait promises to be short.
   void Wait() {
     if (!TryTake()) WaitContended();
+  }
+
+  // Takes the count if it is there.
+  bool TryTake() {
+    int expected = kAvailable;
+    return state_.compare_exchange_strong(expected, kTaken, std::memory_order_acquire);
   }
 
   // Releases the count. False, and nothing changes, if it was not taken.
@@ -29,14 +35,13 @@ class SemaphoreObject {
  private:
   enum State : int { kAvailable, kTaken, kTakenWithSleepers };
 
-  bool TryTake() {
-    int expected = kAvailable;
-    return state_.compare_exchange_strong(expected, kTaken, std::memory_order_acquire);
-  }
+  bool TakeWhileSpinning();
+  void TakeAfterSleeping();
   void WaitContended();
   void WakeOne();
 
   std::atomic<int> state_;
+  std::atomic<bool> last_wait_was_short_{true};
 };
 
 // A semaphore that starts taken: Wait blocks until another thread signals.

@@ -7,7 +7,7 @@
 namespace jvt {
 
 struct ThreadPool::Worker {
-  SignalObject start;  // The two alternate strictly: one start and one done per batch.
+  SignalObject start;  // The two alternate strictly: one done for each start that it takes.
   SignalObject done;
   ThreadObject thread;
 };
@@ -33,7 +33,10 @@ void ThreadPool::RunJobs(const ThreadJobs& jobs) {
   const auto needed = std::span(workers_).first(std::clamp(jobs.count, 1, ThreadCount()) - 1);
   for (const auto& worker : needed) worker->start.Signal();
   RunQueue();
-  for (const auto& worker : needed) worker->done.Wait();
+  // No job is left, so a worker that has not woken yet is called off and not waited for.
+  for (const auto& worker : needed) {
+    if (!worker->start.TryTake()) worker->done.Wait();
+  }
 }
 
 void ThreadPool::WorkerLoop(Worker& worker) {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/output_file.h"
 #include "jvt/frame_rate.h"
+#include "jvt/picture_room.h"
 #include "lumivex/types.h"
 
 namespace jvt::tool {
@@ -38,7 +38,7 @@ class PictureFile {
   std::optional<OutputFile> file_;
   int y4m_width_ = 0;  // As the file's header has them; 0 until it is written.
   int y4m_height_ = 0;
-  std::vector<uint8_t> bytes_;
+  PictureRoom room_;
 };
 
 }  // namespace jvt::tool

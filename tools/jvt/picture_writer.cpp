@@ -2,16 +2,18 @@
 
 #include <utility>
 
+#include "platform/processor.h"
+
 namespace jvt::tool {
 namespace {
 
 // Up to CIF a picture is unpacked in about the time that it takes to wake the thread.
-constexpr size_t kSmallPictureBytes = size_t{352} * 288 * 2;
+constexpr ptrdiff_t kSmallPictureBytes = ptrdiff_t{352} * 288 * 2;
 
 }  // namespace
 
 PictureWriter::PictureWriter(std::string path)
-    : file_(std::move(path)), thread_(&PictureWriter::WriteSubmitted, this) {}
+    : processor_count_(GetProcessorCount()), file_(std::move(path)), thread_(&PictureWriter::WriteSubmitted, this) {}
 
 PictureWriter::~PictureWriter() { Stop(); }
 
@@ -19,19 +21,18 @@ uint8_t* PictureWriter::Acquire(size_t size) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return failure_ || submitted_ - written_ < slots_.size(); });
   if (failure_) std::rethrow_exception(failure_);
-  std::vector<uint8_t>& buffer = slots_[submitted_ % slots_.size()].buffer;
-  buffer.resize(size);
-  return buffer.data();
+  return slots_[submitted_ % slots_.size()].room.Take(size).data();
+}
+
+bool PictureWriter::WorthAThread(const PackedPicture& picture) const {
+  return processor_count_ > 1 && picture.rowBytes * picture.crop.bottom > kSmallPictureBytes;
 }
 
 void PictureWriter::Submit(const PackedPicture& picture) {
   {
     const std::lock_guard lock(mutex_);
-    Slot& slot = slots_[submitted_ % slots_.size()];
-    if (slot.buffer.size() <= kSmallPictureBytes && written_ == submitted_ && !failure_) {
-      return file_.Write(picture);
-    }
-    slot.picture = picture;
+    if (!WorthAThread(picture) && written_ == submitted_ && !failure_) return file_.Write(picture);
+    slots_[submitted_ % slots_.size()].picture = picture;
     ++submitted_;
   }
   changed_.notify_one();

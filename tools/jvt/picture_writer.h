@@ -9,9 +9,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "jvt/picture_file.h"
+#include "jvt/picture_room.h"
 
 namespace jvt::tool {
 
@@ -30,13 +30,15 @@ class PictureWriter {
 
  private:
   struct Slot {
-    std::vector<uint8_t> buffer;
+    PictureRoom room;
     PackedPicture picture;
   };
 
+  bool WorthAThread(const PackedPicture& picture) const;
   void WriteSubmitted();
   void Stop();
 
+  const int processor_count_;
   PictureFile file_;
   // A ring. Pictures fall due in bursts, of which this takes the usual ones without a wait.
   std::array<Slot, 3> slots_;

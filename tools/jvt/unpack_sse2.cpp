@@ -18,8 +18,12 @@ __m128i EvenBytes(__m128i first, __m128i second) {
 void UnpackRowPair(const uint8_t* upper, const uint8_t* lower, int width, uint8_t* luma,
                    uint8_t* cb, uint8_t* cr) {
   using namespace sse2;
+  // The decompressor writes round the cache, so every row comes from memory.
+  const ptrdiff_t ahead = 2 * (lower - upper);
   int x = 0;
   for (; x + kStep <= width; x += kStep) {
+    __builtin_prefetch(upper + 2 * x + ahead);
+    __builtin_prefetch(lower + 2 * x + ahead);
     const __m128i first = LoadUnaligned(upper + 2 * x);
     const __m128i second = LoadUnaligned(upper + 2 * x + 16);
     StoreUnaligned(luma + x, OddBytes(first, second));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/prefetch.h"
 #include "recon/deblock/filter_tables.h"
 #include "recon/deblock/loop_filter.h"
 
@@ -64,6 +65,7 @@ void FilterWindow(const LoopFilterContext& context, uint8_t* plane, ptrdiff_t st
     const MbStrengths* strengths = &context.bsMap[context.MbAddress(0, y)];
     uint8_t* row = plane + stride * kRows * y;
     for (int x = window.x0; x < window.x1; ++x) {
+      PrefetchMbRows<kRows>(row + kRows * stride + kMbSize * x, stride, x);
       if (!strengths[x].IsOff()) kFilterMb(context, row + kMbSize * x, x, y, stride, strengths[x]);
     }
   }

@@ -112,7 +112,7 @@ class SceneSlice {
         std::memcpy(mb.sourceLuma + y * kMbSize, mb.MbLuma() + y * kSceneSize, kMbSize);
       }
       code();
-      row_.StoreMbNeighbourInfo(mb, 0);
+      row_.FinishMb(mb, 0);
     }
   }
 
