@@ -115,7 +115,7 @@ class MotionRecordPool {
   MotionRecord default_record_;
   std::vector<const MotionRecord*> mb_records_;
   AlignedArray<MotionRecord> buffers_;  // One after the other.
-  std::vector<BufferEnd> ends_;  // By slot.
+  std::vector<BufferEnd> ends_;         // By slot.
 };
 
 inline const MotionRecord* MotionRecordPool::StoreMbMotionRecords(int mb_x, int mb_y, int slot,

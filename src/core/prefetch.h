@@ -1,5 +1,6 @@
-// Asks for samples before they are needed. Each stage of a picture may run on another processor than
-// the stage before, and the hardware does not foresee sixteen rows that are walked side by side.
+// Asks for samples before they are needed. Each stage of a picture may run on another processor
+// than the stage before, and the hardware does not foresee sixteen rows that are walked side by
+// side.
 #pragma once
 
 #include <cstddef>

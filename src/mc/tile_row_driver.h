@@ -114,7 +114,8 @@ class TileRowDriver {
   [[gnu::always_inline]] void PrefetchAhead(int mb_x) const {
     const uint8_t* below = strip_.Line(kTileSize + kTapsAfter - 1) + mb_x * kTilePlaneBytes;
     for (int at = 0; at < kTilePlaneBytes; at += kCacheAlignment) __builtin_prefetch(below + at);
-    for (int at = 0; at < kTileBytes; at += kCacheAlignment) __builtin_prefetch(Tile(mb_x + 3) + at);
+    for (int at = 0; at < kTileBytes; at += kCacheAlignment)
+      __builtin_prefetch(Tile(mb_x + 3) + at);
   }
 
   // Also makes the centre plane of the last picture tile, which had to wait for the border's sums.

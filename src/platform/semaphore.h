@@ -14,7 +14,8 @@ class SemaphoreObject {
   explicit SemaphoreObject(Start start = Start::kAvailable)
       : state_(start == Start::kAvailable ? kAvailable : kTaken) {}
 
-  // Blocks until the count can be taken. The thread stays awake while the wait promises to be short.
+  // Blocks until the count can be taken. The thread stays awake while the wait promises to be
+  // short.
   void Wait() {
     if (!TryTake()) WaitContended();
   }

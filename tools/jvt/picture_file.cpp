@@ -32,7 +32,8 @@ void PictureFile::Write(const PackedPicture& picture) {
   if (!file_) file_.emplace(path_);
 
   const std::string heading = Heading(width, height, picture.rate);
-  const std::span<uint8_t> bytes = room_.Take(heading.size() + static_cast<size_t>(width) * height * 3 / 2);
+  const std::span<uint8_t> bytes =
+      room_.Take(heading.size() + static_cast<size_t>(width) * height * 3 / 2);
   uint8_t* planes = std::copy(heading.begin(), heading.end(), bytes.data());
   UnpackToPlanar(picture.pixels + crop.top * picture.rowBytes + 2 * crop.left, picture.rowBytes,
                  width, height, planes);

@@ -13,7 +13,9 @@ constexpr ptrdiff_t kSmallPictureBytes = ptrdiff_t{352} * 288 * 2;
 }  // namespace
 
 PictureWriter::PictureWriter(std::string path)
-    : processor_count_(GetProcessorCount()), file_(std::move(path)), thread_(&PictureWriter::WriteSubmitted, this) {}
+    : processor_count_(GetProcessorCount()),
+      file_(std::move(path)),
+      thread_(&PictureWriter::WriteSubmitted, this) {}
 
 PictureWriter::~PictureWriter() { Stop(); }
 
