@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -14,14 +13,12 @@
 #include "common/annex_b.h"
 #include "decoder/decoder_library.h"
 #include "platform/processor.h"
+#include "require.h"
+#include "stream_input.h"
 #include "support/allocation_watch.h"
 
-namespace jvt {
+namespace jvt::test {
 namespace {
-
-// A few bytes can ask for gigabytes of pictures and minutes of concealment; neither is a fault.
-constexpr int kMaxPictureMbs = 400;
-constexpr int kMacroblockBudget = 1200;
 
 struct Settings {
   explicit Settings(size_t entropy) {
@@ -44,57 +41,8 @@ struct Settings {
   NalFraming framing;
   bool reframed;    // If not, the splitter for `framing` gets the bytes as they come.
   int outputDelay;  // In pictures. The longest overfills the reference store.
-  int64_t failingAllocation = test::AllocationWatch::kNever;
+  int64_t failingAllocation = AllocationWatch::kNever;
 };
-
-std::vector<EscapedUnit> SplitUnits(std::span<const uint8_t> stream) {
-  std::vector<EscapedUnit> units;
-  while (!stream.empty()) {
-    const size_t end = FindStartCode(stream);
-    const auto unit = TrimTrailingZeros(stream.first(end));
-    if (!unit.empty()) units.emplace_back(unit.begin(), unit.end());
-    stream = stream.subspan(std::min(end + 3, stream.size()));
-  }
-  return units;
-}
-
-std::vector<uint8_t> FirstOfType(std::span<const EscapedUnit> units, NalUnitType type) {
-  const auto found = std::ranges::find(units, type, NalUnitTypeOf);
-  return found == units.end() ? std::vector<uint8_t>() : Unescaped(*found);
-}
-
-std::vector<uint8_t> MakeSample(std::span<EscapedUnit> units, const Settings& settings) {
-  if (!settings.reframed) {
-    std::vector<uint8_t> sample;
-    for (const EscapedUnit& unit : units) sample.insert(sample.end(), unit.begin(), unit.end());
-    return sample;
-  }
-  for (EscapedUnit& unit : units) {
-    if (settings.framing == NalFraming::kLength1 && unit.size() > UINT8_MAX) unit.resize(UINT8_MAX);
-  }
-  return FrameSample(units, settings.framing);
-}
-
-// A sample runs up to the second slice with first_mb_in_slice 0. Where slices come in arbitrary
-// order, that mixes those of two pictures, which the decoder must stand as well.
-std::vector<std::vector<uint8_t>> MakeSamples(std::span<EscapedUnit> units,
-                                              const Settings& settings) {
-  const auto starts_at_top = [](const EscapedUnit& unit) {
-    return IsSlice(NalUnitTypeOf(unit)) && unit.size() > 1 && unit[1] >= 0x80;
-  };
-  std::vector<std::vector<uint8_t>> samples;
-  for (auto begin = units.begin(); begin != units.end();) {
-    auto end = std::find_if(begin, units.end(), starts_at_top);
-    if (end != units.end()) end = std::find_if(end + 1, units.end(), starts_at_top);
-    samples.push_back(MakeSample({begin, end}, settings));
-    begin = end;
-  }
-  return samples;
-}
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 // `packed` is exactly as large as the opening SPS says, so that any overrun shows.
 bool CopyOut(InstanceDeco& decoder, uint32_t id, const PictureWindow& opened,
@@ -102,8 +50,10 @@ bool CopyOut(InstanceDeco& decoder, uint32_t id, const PictureWindow& opened,
   OutputPictureDesc desc = {.base = packed.data(), .rowBytes = 2 * opened.width};
   const bool written =
       JVTLibDecoGetPicture(decoder, id, id % 5 == 1, id % 7 == 6 ? nullptr : &desc, nullptr);
-  if (id % 7 != 6)
-    Require(desc.window.width == opened.width && desc.window.height == opened.height);
+  if (id % 7 != 6) {
+    Require(desc.window.width == opened.width && desc.window.height == opened.height,
+            "the picture size has changed");
+  }
   return written;
 }
 
@@ -117,13 +67,14 @@ void Decode(std::span<const uint8_t> stream, const Settings& settings) {
   const int picture_mbs = window.width * window.height / 256;
   if (picture_mbs > kMaxPictureMbs) return;
 
-  std::vector<std::vector<uint8_t>> samples = MakeSamples(units, settings);
+  std::vector<std::vector<uint8_t>> samples =
+      MakeSamples(units, settings.framing, settings.reframed);
   samples.resize(std::min<size_t>(samples.size(), kMacroblockBudget / picture_mbs));
   std::vector<std::vector<uint8_t>> peeked_samples = samples;  // A peek alters its sample.
   std::vector<uint8_t> packed(2 * window.width * window.height);
 
   const ScopedKernelForm form(settings.form);
-  const test::AllocationWatch watch(settings.failingAllocation);
+  const AllocationWatch watch(settings.failingAllocation);
   InstanceDecoPtr decoder;
   const DecoOptions options = kDecoOptionReportRefreshed | kDecoOptionReportSkipped;
   if (Failed(JVTLibDecoOpen(sps, pps, settings.threadCount, options, decoder))) return;
@@ -131,21 +82,22 @@ void Decode(std::span<const uint8_t> stream, const Settings& settings) {
     PeekedSlice slice;
     (void)JVTLibDecoPeekSliceType(*decoder, settings.framing, peeked_samples[id], slice);
     const Result pushed = JVTLibDecoPushSample(*decoder, id, settings.framing, samples[id]);
-    Require(!Failed(pushed) || watch.HasFailedOne());
-    for (const uint16_t first_mb : RefreshedSlices(*decoder)) Require(first_mb < picture_mbs);
-    for (const uint16_t first_mb : SkippedSlices(*decoder)) Require(first_mb < picture_mbs);
+    Require(!Failed(pushed) || watch.HasFailedOne(), "a sample is refused");
+    for (const auto slices : {RefreshedSlices(*decoder), SkippedSlices(*decoder)}) {
+      for (const uint16_t first_mb : slices) Require(first_mb < picture_mbs, "no such slice");
+    }
     if (static_cast<int>(id) >= settings.outputDelay) CopyOut(*decoder, id, window, packed);
   }
   while (CopyOut(*decoder, 0, window, packed)) continue;
 }
 
 }  // namespace
-}  // namespace jvt
+}  // namespace jvt::test
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t entropy = 0;
   if (size < sizeof(entropy)) return 0;
   std::memcpy(&entropy, data + size - sizeof(entropy), sizeof(entropy));
-  jvt::Decode({data, size}, jvt::Settings(entropy));
+  jvt::test::Decode({data, size}, jvt::test::Settings(entropy));
   return 0;
 }

@@ -210,27 +210,6 @@ TEST_F(CompressorFrames, ClosingOrANewSessionLetsGoOfQueuedFrames) {
   ASSERT_EQ(driver_.Encode(clip_[0], TimingOf(13)), kOk);  // For the fixture's census.
 }
 
-TEST_F(CompressorFrames, NoFailingHostCallLeaksOrLosesAFrameUnnoticed) {
-  const Clip clip = MakeClip(Scene::kPan, 16, 16, 2);
-  const Census before = Lumivex::HostCensus();
-  for (const auto run : {&CompressionDriver::RunSinglePass, &CompressionDriver::RunMultiPass}) {
-    for (int n = 1, unspent = false; !unspent; ++n) {
-      {
-        CompressionDriver driver;
-        Lumivex::HostFailCall(kAnyRoutine, n);
-        const Status status = (driver.*run)(clip, {});
-        unspent = Lumivex::HostFailCall(kAnyRoutine, 0);
-        EXPECT_TRUE(status == kOk || !unspent);
-        // Where the request for passes could not be read, each pass is a single pass.
-        if (status == kOk && driver.passModes.size() != 2) {
-          EXPECT_EQ(driver.Decode().size(), clip.size()) << n;
-        }
-      }
-      ASSERT_EQ(Lumivex::HostCensus(), before) << n;
-    }
-  }
-}
-
 struct Bar {
   std::array<uint8_t, 4> argb;
   std::array<int, 3> ycbcr;

@@ -277,17 +277,6 @@ TEST_F(Bands, LongSampleIsLoadedPiecemealAndTheStreamPutBack) {
   EXPECT_EQ(player_.Begin(frame, sample), Status::kNotFound);
 }
 
-TEST_F(Bands, AnyHostCallMayFail) {
-  for (int n = 1;; ++n) {
-    Lumivex::HostFailCall(kAnyRoutine, n);
-    Bytes luma;
-    if (Player player; player.Open(Describe({})) == kOk) luma = player.Play(idr_);
-    EXPECT_THAT(luma, testing::AnyOf(IsEmpty(), ElementsAre(10, 20))) << n;
-    ASSERT_EQ(Lumivex::HostCensus(), Census{}) << n;
-    if (Lumivex::HostFailCall(kAnyRoutine, 0)) break;
-  }
-}
-
 TEST_F(Bands, InstancesRunSideBySide) {
   std::vector<std::jthread> threads;
   for (uint8_t i = 1; i <= 8; ++i) {

@@ -45,6 +45,18 @@ TEST_P(RefusedStream, IsRefusedInOneLine) {
 INSTANTIATE_TEST_SUITE_P(, RefusedStream, testing::ValuesIn(StreamsIn({"refused"})),
                          StreamTestName);
 
+using DamagedStream = testing::TestWithParam<std::string>;
+
+// A hang is left to the time limit that every test has.
+TEST_P(DamagedStream, EndsInOrder) {
+  JVT_REQUIRE_STREAM(GetParam());
+  const ProgramRun run = RunJvt({"decode", StreamPath(GetParam()), "/dev/null"});
+  EXPECT_TRUE(run.status == 0 ? run.text.empty() : run.status == 1 && run.SaidOneLine())
+      << run.status << ": " << run.text;
+}
+INSTANTIATE_TEST_SUITE_P(, DamagedStream, testing::ValuesIn(StreamsIn({"damaged"})),
+                         StreamTestName);
+
 class Decode : public testing::Test {
  protected:
   ProgramRun Run(const std::string& stream, const char* output = "out.yuv") const {

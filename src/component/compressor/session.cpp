@@ -27,6 +27,7 @@ void ForgetSession(CompGlob& glob) {
   glob.encoder.reset();
   glob.queue.Clear();
   glob.multiPassStorage = nullptr;
+  if (glob.countingPassRan) glob.settings.numberOfFramesToEncode = 0;  // That of another clip.
   glob.isCountingPass = glob.countingPassRan = false;
   glob.framesSubmitted = glob.multiPassFrameIndex = 0;
 }
