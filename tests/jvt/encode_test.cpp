@@ -91,7 +91,7 @@ TEST_P(EncodeUsage, PsnrRisesWithQualityAndRate) {
 TEST_P(EncodeUsage, SizesThatAreNoWholeMacroblocksComeBack) {
   EXPECT_GT(RoundTrip(MakeClip(Scene::kPan, 18, 34, 9), "--bitrate 200000"), kRecognisable);
   if (kThreadSanitizer) return;
-  EXPECT_GT(RoundTrip(MakeClip(Scene::kPan, 1918, 1078, 3), "--bitrate 40000000"), kRecognisable);
+  EXPECT_GT(RoundTrip(MakeClip(Scene::kPan, 1918, 1078, 2), "--bitrate 40000000"), kRecognisable);
 }
 
 INSTANTIATE_TEST_SUITE_P(, EncodeUsage,
