@@ -7,11 +7,13 @@ function(jvt_folder name)
   target_link_libraries(jvt_${name} PUBLIC ${arg_LINKS})
 endfunction()
 
-# jvt_tests(NAME [LINKS target...] [NEEDS target...]): the sources in and below tests/NAME as the
-# program NAME_tests, each of its cases a CTest test. NEEDS names what it loads or runs.
+# jvt_tests(NAME [LINKS target...] [NEEDS target...] [EXCEPT source...]): the sources in and below
+# tests/NAME as the program NAME_tests, each of its cases a CTest test. NEEDS names what it loads or
+# runs, EXCEPT the sources that another target compiles.
 function(jvt_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINKS;NEEDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINKS;NEEDS;EXCEPT")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp")
+  list(REMOVE_ITEM sources ${arg_EXCEPT})
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${arg_LINKS} jvt_test_support GTest::gmock_main)
   if(arg_NEEDS)

@@ -26,6 +26,7 @@ void AddResidualRowsSSE2(uint8_t* dst, ptrdiff_t stride, int rows, const int16_t
 void ComputeResidualMbSSE2(const MbPlanes& source, const MbPlanes& prediction,
                            int16_t* luma_residual, int16_t* chroma_residual) {
   const MbPlanes s = source, p = prediction;  // vector stores could alias the originals
+#pragma GCC unroll 8
   for (int y = 0; y < 8; ++y) {
     for (const int row : {2 * y, 2 * y + 1}) {
       SubtractRow(s.luma + row * s.lumaStride, p.luma + row * p.lumaStride,

@@ -17,11 +17,17 @@ namespace jvt::test {
 // The inputs and outputs of one call of a kernel. Trials with the same seed are identical.
 class KernelTrial {
  public:
-  explicit KernelTrial(uint32_t seed) : random_(seed), extreme_(seed % 4 == 0) {}
+  // A check wants corner cases; a timing wants input of the kind and size that video has.
+  enum class Aim { kCheck, kTiming };
+
+  explicit KernelTrial(uint32_t seed, Aim aim = Aim::kCheck)
+      : random_(seed), aim_(aim), extreme_(aim == Aim::kCheck && seed % 4 == 0) {}
+
+  bool IsTimed() const { return aim_ == Aim::kTiming; }
 
   int Between(int low, int high) { return std::uniform_int_distribution(low, high)(random_); }
 
-  // Fills with values from `low` to `high`; every fourth trial takes only those two.
+  // Fills with values from `low` to `high`; every fourth check takes only those two.
   template <typename T>
   void Fill(T* values, size_t count, int low, int high) {
     std::generate_n(values, count, [&] {
@@ -62,6 +68,7 @@ class KernelTrial {
   void* Guarded(size_t size);
 
   std::mt19937 random_;
+  Aim aim_;
   bool extreme_;
   std::vector<std::shared_ptr<void>> owned_;
   std::vector<std::span<const uint8_t>> watched_;

@@ -6,11 +6,11 @@
 namespace jvt::test {
 namespace {
 
-// Of a random size, with random planes between guard bytes.
+// Of a random size, or a band of 720p, with random planes between guard bytes.
 PictureBuffer& MakePicture(KernelTrial& trial) {
   auto& picture = trial.Make<PictureBuffer>();
-  const int width = trial.Between(1, 80);
-  AllocPictureBuffer(width, trial.Between(1, 20), picture);
+  const int width = trial.IsTimed() ? 1280 : trial.Between(1, 80);
+  AllocPictureBuffer(width, trial.IsTimed() ? 128 : trial.Between(1, 20), picture);
   picture.lumaPlane = trial.Samples(picture.LumaBytes());
   picture.chromaPlane = trial.Samples(picture.ChromaBytes());
   return picture;
