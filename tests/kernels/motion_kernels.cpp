@@ -47,7 +47,9 @@ KernelCall GroupSads(KernelTrial& trial) {
 struct ScanInput {
   explicit ScanInput(KernelTrial& trial)
       : reach((1 << trial.Between(0, 11)) - 1),
-        lowestSad(!trial.IsTimed() && trial.Between(0, 3) == 0 ? kMbLumaSamples * 255 - kWidestSpread : 0) {
+        lowestSad(!trial.IsTimed() && trial.Between(0, 3) == 0
+                      ? kMbLumaSamples * 255 - kWidestSpread
+                      : 0) {
     const int spread = kWidestSpread >> trial.Between(0, 9);
     const auto any_mv = [&] {
       return MakeMv(trial.Between(-reach, reach), trial.Between(-reach, reach));
