@@ -165,7 +165,7 @@ std::string Summary(const EncodeOptions& options, const ClipFormat& format,
        << frames / seconds << " frames/s";
   if (passes > 0) line << ", " << passes << " passes";
   const std::string unused = UnusedOptions(options);
-  if (!unused.empty()) line << " (this usage has no use for " << unused << ")";
+  if (!unused.empty()) line << " (these settings have no use for " << unused << ")";
   return line.str();
 }
 

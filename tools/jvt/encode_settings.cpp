@@ -69,7 +69,8 @@ std::string UnusedOptions(const EncodeOptions& options) {
   std::string names;
   if (options.usage == EncodeUsage::kCapture && options.bitRate != 0) names += " --bitrate";
   if (options.usage == EncodeUsage::kConference && options.bFrames > 0) names += " --bframes";
-  if (options.usage != EncodeUsage::kMulti && options.peakRate != 0) names += " --peak --buffer";
+  const bool controls_buffer = options.usage == EncodeUsage::kMulti && options.bitRate != 0;
+  if (!controls_buffer && options.peakRate != 0) names += " --peak --buffer";
   return names.erase(0, 1);
 }
 

@@ -57,9 +57,10 @@ CLI::App* AddEncodeCommand(CLI::App& app, EncodeOptions& options) {
       ->check(CLI::Range(1, INT32_MAX));
   command->add_option("--bframes", options.bFrames, "B pictures in a row; not for conference")
       ->check(CLI::Range(0, kMaxNonReferenceFrames));
-  CLI::Option* peak =
-      command->add_option("--peak", options.peakRate, "Bits per second of the channel; for multi")
-          ->check(bit_rate);
+  CLI::Option* peak = command
+                          ->add_option("--peak", options.peakRate,
+                                       "Bits per second of the channel; for multi with a bit rate")
+                          ->check(bit_rate);
   CLI::Option* buffer =
       command->add_option("--buffer", options.bufferSeconds, "Seconds that the player buffers")
           ->check(CLI::Range(0.001, 3600.0));

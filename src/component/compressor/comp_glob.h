@@ -43,6 +43,12 @@ struct CompGlob : ComponentRecord {
   uint32_t multiPassFrameIndex = 0;  // The next picture in coding order, as the storage's key.
   float progressRatio = ProgressStatus::kCountingPassWeight;
 
+  // Other passes store their pictures, and tell the session nothing about any frame.
+  bool PassEmitsFrames() const {
+    const PassKind kind = encoder ? JVTLibCompGetPassKind(*encoder) : PassKind::kSingle;
+    return kind == PassKind::kSingle || kind == PassKind::kOutput;
+  }
+
   std::span<uint8_t> OutputBuffer() const {
     return {outputBlock.get(), JVTLibCompMaxFrameBytes(*encoder)};
   }

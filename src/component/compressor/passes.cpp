@@ -116,7 +116,7 @@ Result JVTCompEndPass(CompGlob& glob) {
   for (int calls = 0; calls < kMaxFlushCalls && backlog != Backlog::kNone; ++calls) {
     JVT_TRY(EncodeStep(glob, nullptr, backlog));
   }
-  if (ModeOf(JVTLibCompGetPassKind(*glob.encoder)) & kPassEmitsFrames) {
+  if (glob.PassEmitsFrames()) {
     glob.queue.DropAll(glob.session);
   } else {
     glob.queue.Clear();

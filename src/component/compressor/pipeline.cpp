@@ -119,7 +119,12 @@ Result JVTCompCompleteFrame(CompGlob& glob, SourceFrame* frame) {
   if (!Failed(result)) {
     Diagnose("{JVTCompCompleteFrame} queuedFrameCount=%d. took %d trips to flush\n", queued, trips);
   }
-  if (backlog != Backlog::kAwaitsSource) glob.queue.DropQueuedFrame(glob.session, frame);
+  if (!glob.PassEmitsFrames()) {
+    // The pictures that a pass keeps come in their stored order, whatever the flush has let out.
+    glob.queue.RemoveQueuedFrame(frame);
+  } else if (backlog != Backlog::kAwaitsSource) {
+    glob.queue.DropQueuedFrame(glob.session, frame);
+  }
   return result;
 }
 

@@ -19,8 +19,8 @@ Result EncodeStep(CompGlob& glob, lumivex::SourceFrame* frame, Backlog& backlog)
 
 Result JVTCompEncodeFrame(CompGlob& glob, lumivex::SourceFrame* frame);
 
-// Flushes the encoder; if that brings no picture for `frame`, it is reported dropped. Only in the
-// output pass may a B picture have to wait for the frame that it was predicted from.
+// Flushes the encoder; if that brings no picture for `frame`, a pass that emits reports it dropped.
+// Only in the output pass may a B picture have to wait for the frame that it was predicted from.
 Result JVTCompCompleteFrame(CompGlob& glob, lumivex::SourceFrame* frame);
 
 }  // namespace jvt

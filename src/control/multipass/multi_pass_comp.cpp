@@ -248,6 +248,10 @@ const LevelLimits& MultiPassComp::CheckLevelAgainstCPB(double frame_rate) const 
 void MultiPassComp::ForceAnotherPass() {
   pass_kind_ = PassKind::kAnalysis;
   qp_plan_.ClearAllSkipEncoding();
+  // The search may have moved on to a setting that no pass was to try. Should buffer control
+  // follow, it must keep the nominal QP of this pass, for that is in the PPS of the frames that it
+  // keeps.
+  search_.Start({qp_plan_.nominalQp, qp_plan_.refLumaSad});
 }
 
 }  // namespace jvt
