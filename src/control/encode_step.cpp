@@ -33,8 +33,8 @@ Result CheckSource(const InstanceComp& instance, const SourcePicture& source) {
   return Result::kOk;
 }
 
-void LoadPicture(const SourcePicture& source, PictureBuffer& picture) {
-  LoadSourcePicture(picture, source.baseAddress, source.rowBytes, source.height, source.width);
+void LoadPicture(ThreadPool& pool, const SourcePicture& source, PictureBuffer& picture) {
+  LoadSourcePicture(pool, picture, source.baseAddress, source.rowBytes, source.height, source.width);
   if (source.width < picture.paddedWidth || source.height < picture.paddedHeight) {
     PadPictureBuffer(picture);
   }
@@ -47,7 +47,7 @@ Result MakeFrame(InstanceComp& instance, const rateParams& rate, const SourcePic
   if (!frame) return Result::kOutOfMemory;
   if (!instance.multiPass ||
       !instance.multiPass->KeepsFrame(instance.params, source.displayIndex)) {
-    LoadPicture(source, frame->picture);
+    LoadPicture(instance.core->threadPool, source, frame->picture);
   }
   EncoderFrameData& data = *frame->encoder;
   data.bitsPerSec = rate.bitsPerSec;

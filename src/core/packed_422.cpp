@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/job_batches.h"
 #include "platform/processor.h"
 
 namespace jvt {
@@ -51,14 +52,22 @@ void ConvertPictureToPacked422(int row_count, const PictureBuffer& picture, uint
 }
 
 void ConvertPacked422ToPicture(PictureBuffer& picture, const uint8_t* source,
-                               ptrdiff_t source_row_bytes, int rows, int width) {
+                               ptrdiff_t source_row_bytes, int rows, int width, int first_row) {
   assert(rows <= picture.paddedHeight && width <= picture.paddedWidth);
-  for (ptrdiff_t y = 0; y < rows; y += 2) {
+  for (ptrdiff_t y = first_row; y < rows; y += 2) {
     const uint8_t* upper = source + y * source_row_bytes;
     uint8_t* luma = picture.lumaPlane + y * picture.stride;
     LoadRow(upper, luma, picture.chromaPlane + y / 2 * picture.stride, width);
     LoadRow(y + 1 < rows ? upper + source_row_bytes : upper, luma + picture.stride, nullptr, width);
   }
+}
+
+void LoadSourcePicture(ThreadPool& pool, PictureBuffer& picture, const uint8_t* source,
+                       ptrdiff_t source_row_bytes, int rows, int width) {
+  RunInBands(pool, RoundUpToMbs(rows), [&](int first, int end) {
+    ConvertPacked422ToPicture(picture, source, source_row_bytes, std::min(kMbSize * end, rows),
+                              width, kMbSize * first);
+  });
 }
 
 }  // namespace jvt

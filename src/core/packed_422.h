@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/picture_buffer.h"
+#include "platform/thread_pool.h"
 
 namespace jvt {
 
@@ -18,17 +19,15 @@ using LumaTable = std::array<uint8_t, 256>;
 void ConvertPictureToPacked422(int row_count, const PictureBuffer& picture, uint8_t* destination,
                                ptrdiff_t row_bytes, const LumaTable* luma_table);
 
-// Reads `rows` rows of 2 * `width` bytes, and no byte more, into the top left of `picture`; chroma
-// comes from the even rows. Odd sizes are made even by repeating the last row or pixel; the rest of
-// the picture is not touched.
+// Reads the rows of 2 * `width` bytes from `first_row` (even) up to `rows`, and no byte more, into
+// the same rows of `picture`; chroma comes from the even rows. Odd sizes are made even by repeating
+// the last row or pixel; the rest of the picture is not touched.
 void ConvertPacked422ToPicture(PictureBuffer& picture, const uint8_t* source,
-                               ptrdiff_t source_row_bytes, int rows, int width);
+                               ptrdiff_t source_row_bytes, int rows, int width, int first_row = 0);
 
-// The encoder's way in for each source frame.
-inline void LoadSourcePicture(PictureBuffer& picture, const uint8_t* source,
-                              ptrdiff_t source_row_bytes, int rows, int width) {
-  ConvertPacked422ToPicture(picture, source, source_row_bytes, rows, width);
-}
+// The encoder's way in for each source frame: the same for all rows, on the pool's threads.
+void LoadSourcePicture(ThreadPool& pool, PictureBuffer& picture, const uint8_t* source,
+                       ptrdiff_t source_row_bytes, int rows, int width);
 
 // The kernels convert `width` pixels of one row. For the SSE2 forms `width` and the planar rows'
 // addresses are multiples of 16.

@@ -9,7 +9,9 @@
 #include "encoder/masked_qp.h"
 #include "encoder/motion/frame_motion_passes.h"
 #include "encoder/motion/mv_limits.h"
+#include "mc/half_sample_cache.h"
 #include "platform/diagnostics.h"
+#include "platform/job_batches.h"
 
 namespace jvt {
 namespace {
@@ -22,9 +24,31 @@ void ClampActiveRefCounts(std::array<int, 2> highest_index, BufMgtRefLists& list
   }
 }
 
-void RunFrameMotionAnalysis(CompCore& core) {
+// The reconstruction will overwrite it.
+void KeepSourceForPsnr(CompCore& core) {
+  CopyPictureBuffer(core.psnrFrame->picture, core.currentFrame->picture);
+}
+
+// What the slices need done before they start, beside the motion analysis. A reference's
+// half-sample cache would be built by the first two of them while the others waited.
+struct SlicePreparation {
+  static constexpr int kJobs = 3;
+
+  void operator()(int job) const {
+    if (job == kJobs - 1) return KeepSourceForPsnr(core);
+    if (IsIntraSlice(core.currentFrame->pixInfo.sliceType)) return;
+    for (const RefList& list : core.refStore.refLists.refFrameList) {
+      if (list[0]) CurrentHalfSampleCache(list[0]->picture);
+    }
+  }
+
+  CompCore& core;
+};
+
+// Analyses the picture's motion, if it has any, and keeps its source.
+void PrepareSlices(CompCore& core) {
   Frame& frame = *core.currentFrame;
-  if (frame.pixInfo.isIdr || IsEverySliceForcedIntra(core)) return;
+  if (frame.pixInfo.isIdr || IsEverySliceForcedIntra(core)) return KeepSourceForPsnr(core);
   EncoderFrameData& data = *frame.encoder;
   BufMgtRefLists& lists = core.refStore.refLists;
   const int range = std::min(core.params.mvr, VerticalMvRange(core.params.mvRangeMax));
@@ -33,12 +57,14 @@ void RunFrameMotionAnalysis(CompCore& core) {
   if (core.params.interDecision == InterDecision::kFast) {
     RunFrameMotionPass(core.threadPool, range, qp, lists.refFrameList, lists.activeSize, frame);
     ClampActiveRefCounts(data.mbMotionResults.highestRefIdx, lists);
-    return;
+    return KeepSourceForPsnr(core);
   }
   const int activity = static_cast<int>(data.precompAnalysis.rootMeanActivity);
+  SlicePreparation preparation = {core};
   RunCoarseMotionPass(core.threadPool, range, lists.refFrameList[0][0], lists.refFrameList[1][0],
                       MotionLambda(ComputeModeLambda(qp, activity, TreatedAsB(frame))), frame,
-                      data.motionField, core.params.mvRangeMax);
+                      data.motionField, core.params.mvRangeMax,
+                      JobsOf(SlicePreparation::kJobs, preparation));
 }
 
 void SetActivityScaleFromRefSad(uint32_t ref_sad, PrecompAnalysis& analysis) {
@@ -123,8 +149,7 @@ Result CompEncodePicture(CompCore& core, const CompFrameRequest& request, CompFr
   Frame& frame = *core.currentFrame;
   ClampActiveRefCounts(core.stream.pps.num_ref_idx_active_minus1, core.refStore.refLists);
   BuildSliceJobTable(core, request.slices);
-  RunFrameMotionAnalysis(core);
-  CopyPictureBuffer(core.psnrFrame->picture, frame.picture);
+  PrepareSlices(core);
   Compressor(core, request);
 
   core.frameSizeLimit.BeginPicture(request.limitFrameSizeInBits != 0);

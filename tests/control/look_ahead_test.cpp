@@ -55,7 +55,8 @@ TEST(PictureAnalysis, MeasuresTextureAndContrast) {
   AllocPictureBuffer(32, 16, picture);
   for (int i = 0; i < 32 * 16; ++i) picture.lumaPlane[i] = i % 32 < 16 ? 28 : i % 2 ? 110 : 90;
   PrecompAnalysis analysis(2, 1);
-  ActivityPass(picture, analysis);
+  ThreadPool pool(2);
+  ActivityPass(pool, picture, analysis);
 
   const MbAnalysis& striped = analysis.mbs[1];
   EXPECT_EQ(analysis.mbs[0].activity, 0u);

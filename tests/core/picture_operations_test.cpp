@@ -33,7 +33,8 @@ TEST(Packed422, RoundTripKeepsLumaAndTheChromaOfEvenRows) {
   std::vector<uint8_t> source(4 * kRowBytes);
   std::iota(source.begin(), source.end(), 1);
   FlatPicture picture(16, 16, 0, 0, 0);
-  LoadSourcePicture(picture, source.data(), kRowBytes, 4, 16);
+  ThreadPool pool(1);
+  LoadSourcePicture(pool, picture, source.data(), kRowBytes, 4, 16);
   LumaTable inverse;
   std::iota(inverse.rbegin(), inverse.rend(), 0);
 
@@ -55,7 +56,8 @@ TEST(Packed422, RoundTripKeepsLumaAndTheChromaOfEvenRows) {
 TEST(Packed422, OddSizesRepeatTheLastPixelInsteadOfReadingOn) {
   const std::vector<uint8_t> source = {10, 1, 20, 2, 11, 3};
   FlatPicture picture(3, 1, 99, 99, 99);
-  LoadSourcePicture(picture, source.data(), 6, 1, 3);
+  ThreadPool pool(1);
+  LoadSourcePicture(pool, picture, source.data(), 6, 1, 3);
   EXPECT_THAT(Bytes(picture.lumaPlane, 5), ElementsAre(1, 2, 3, 3, 99));
   EXPECT_THAT(Bytes(picture.lumaPlane + picture.stride, 5), ElementsAre(1, 2, 3, 3, 99));
   EXPECT_THAT(Bytes(picture.chromaPlane, 5), ElementsAre(10, 20, 11, 20, 99));

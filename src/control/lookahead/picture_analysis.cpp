@@ -5,6 +5,7 @@
 
 #include "control/lookahead/luma_measures.h"
 #include "encoder/frame_data.h"
+#include "platform/job_batches.h"
 #include "platform/processor.h"
 
 namespace jvt {
@@ -30,6 +31,14 @@ MbAnalysis AnalyseMb(const uint8_t* luma, int stride) {
     mb.variance8x8[q] = texture.quadrants[q].Variance(64);
   }
   return mb;
+}
+
+void AnalyseMbRows(const PictureBuffer& picture, int first, int end, PrecompAnalysis& analysis) {
+  for (int y = first; y < end; ++y) {
+    for (int x = 0; x < analysis.widthInMbs; ++x) {
+      analysis.mbs[y * analysis.widthInMbs + x] = AnalyseMb(picture.MbLuma(x, y), picture.stride);
+    }
+  }
 }
 
 // Errors show in flat areas, so these count most towards the picture's masking.
@@ -65,12 +74,14 @@ uint64_t NearMotionCost(std::span<const uint32_t> costs) {
 
 }  // namespace
 
-void ActivityPass(const PictureBuffer& picture, PrecompAnalysis& analysis) {
+void ActivityPass(ThreadPool& pool, const PictureBuffer& picture, PrecompAnalysis& analysis) {
+  RunInBands(pool, analysis.heightInMbs,
+             [&](int first, int end) { AnalyseMbRows(picture, first, end, analysis); });
+
   uint64_t activity = 0, weights = 0, weighted_activity = 0, luma = 0, differences = 0;
   for (int y = 0; y < analysis.heightInMbs; ++y) {
     for (int x = 0; x < analysis.widthInMbs; ++x) {
-      MbAnalysis& mb = analysis.mbs[y * analysis.widthInMbs + x];
-      mb = AnalyseMb(picture.MbLuma(x, y), picture.stride);
+      const MbAnalysis& mb = analysis.mbs[y * analysis.widthInMbs + x];
       const uint64_t weight = FlatnessWeight(mb.activity);
       activity += mb.activity;
       weights += weight;

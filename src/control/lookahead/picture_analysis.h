@@ -7,11 +7,12 @@
 
 #include "core/frame.h"
 #include "encoder/precomp_analysis.h"
+#include "platform/thread_pool.h"
 
 namespace jvt {
 
 // Fills in everything up to the spatial masking value, from the whole padded luma plane.
-void ActivityPass(const PictureBuffer& picture, PrecompAnalysis& analysis);
+void ActivityPass(ThreadPool& pool, const PictureBuffer& picture, PrecompAnalysis& analysis);
 
 // Fills in the motion masking value and the masking strength. The spans hold the mean motion costs
 // of the frames on either side, nearest first; `older` starts with the frame's own.

@@ -3,6 +3,7 @@
 #include "control/lookahead/picture_analysis.h"
 #include "encoder/frame_data.h"
 #include "encoder/motion/frame_motion_passes.h"
+#include "platform/job_batches.h"
 
 namespace jvt {
 namespace {
@@ -44,9 +45,12 @@ void Precompressor::AnalyseNewest(Frame& newest) {
   const PrecompFrameRing::Slot before = ring_.GetSlot(1);
   const Frame* const previous = before.pending ? before.frame : nullptr;
 
-  ActivityPass(newest.picture, data.precompAnalysis);
-  if (params_.precompMotion) MeasureMotion(previous, newest);
-  if (previous) SceneCutByCorrelation(*previous, newest);
+  ActivityPass(pool_, newest.picture, data.precompAnalysis);
+  if (previous) {
+    CompareWithPrevious(*previous, newest);
+  } else if (params_.precompMotion) {
+    data.motionField.precompCost = data.precompAnalysis.spatialMasking;
+  }
   if (data.displayIndex == 0) {
     data.sceneChangeFlag = true;
   } else if (previous && params_.precompMotion && params_.precompLookAhead > 0) {
@@ -62,22 +66,21 @@ void Precompressor::AnalyseNewest(Frame& newest) {
 void Precompressor::RecallNewest(Frame& newest) {
   EncoderFrameData& data = *newest.encoder;
   if (!multi_pass_->KeepsFrame(params_, data.displayIndex)) {
-    ActivityPass(newest.picture, data.precompAnalysis);
+    ActivityPass(pool_, newest.picture, data.precompAnalysis);
   }
   if (data.displayIndex > 0) {
     data.sceneChangeFlag = multi_pass_->metaData().GetSceneChangeFromPrecomp(data.displayIndex);
   }
 }
 
-void Precompressor::MeasureMotion(const Frame* previous, Frame& newest) {
+void Precompressor::CompareWithPrevious(const Frame& previous, Frame& newest) {
+  if (!params_.precompMotion) return SceneCutByCorrelation(previous, newest);
+  auto correlate = [&](int) { SceneCutByCorrelation(previous, newest); };
   MotionField& field = newest.encoder->motionField;
-  if (!previous) {
-    field.precompCost = newest.encoder->precompAnalysis.spatialMasking;
-    return;
-  }
-  RunCoarseMotionPass(pool_, params_.mvr, previous, nullptr, 0, newest, field);
+  RunCoarseMotionPass(pool_, params_.mvr, &previous, nullptr, 0, newest, field, 0,
+                      JobsOf(1, correlate));
   field.precompCost = field.meanCost;
-  selector_.MeasureMotion(pool_, *previous, newest);
+  selector_.MeasureMotion(pool_, previous, newest);
 }
 
 void Precompressor::MaskCurrent(Frame& current) {

@@ -32,7 +32,7 @@ class Precompressor {
 
   void AnalyseNewest(Frame& newest);
   void RecallNewest(Frame& newest);
-  void MeasureMotion(const Frame* previous, Frame& newest);
+  void CompareWithPrevious(const Frame& previous, Frame& newest);
   void MaskCurrent(Frame& current);
   void CollectMotionCosts();
 

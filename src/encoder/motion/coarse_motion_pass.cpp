@@ -26,6 +26,7 @@ struct CoarsePass {
     const auto neighbours = field.GetNeighbourEntries(mb.address, mb.first);
     for (int list = 0; list < 2; ++list) {
       if (!references[list]) continue;
+      PrefetchAhead(references[list]->picture, mb.x, mb.y + 1);
       const StartCandidate start = ChooseStart(mb, neighbours, list);
       const MatchedVector found =
           PatternSearchStepHalving(mb.matcher, *references[list], settings, start.mv, start.sad);
@@ -74,12 +75,12 @@ struct CoarsePass {
 
 void RunCoarseMotionPass(ThreadPool& pool, int range, const Frame* reference0,
                          const Frame* reference1, uint32_t lambda_mv, const Frame& frame,
-                         MotionField& field, int mv_range_max) {
-  if (!reference0 && !reference1) return;
+                         MotionField& field, int mv_range_max, const ThreadJobs& alongside) {
+  if (!reference0 && !reference1) return pool.RunJobs(alongside);
   const CoarsePass pass = {{reference0, reference1},
                            {std::min(range, kLargestMvRange), MvLimits(mv_range_max), lambda_mv},
                            field};
-  AnalyseHalves(pool, frame, [&pass](const PassMacroblock& mb) { pass.AnalyseMb(mb); });
+  AnalyseHalves(pool, frame, [&pass](const PassMacroblock& mb) { pass.AnalyseMb(mb); }, alongside);
   field.ComputeMeanCost();
 }
 

@@ -13,10 +13,12 @@
 namespace jvt {
 
 // Fills `field` for `frame`. `range` is in whole samples; `lambda_mv` is a MotionLambda.
-// `mv_range_max` is that of compParams, if the vectors are to keep to a level.
+// `mv_range_max` is that of compParams, if the vectors are to keep to a level. The jobs
+// `alongside` are run in any case, by the threads that the pass leaves idle.
 void RunCoarseMotionPass(ThreadPool& pool, int range, const Frame* reference0,
                          const Frame* reference1, uint32_t lambda_mv, const Frame& frame,
-                         MotionField& field, int mv_range_max = 0);
+                         MotionField& field, int mv_range_max = 0,
+ const ThreadJobs& alongside = {});
 
 // Fills the frame's MbMotionResults, trying the further active references too. No vector component
 // exceeds `range`.

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "core/frame.h"
+#include "core/prefetch.h"
 #include "encoder/motion/whole_mb_matcher.h"
-#include "platform/thread_pool.h"
+#include "platform/job_batches.h"
 
 namespace jvt {
 
@@ -20,24 +21,36 @@ struct PassMacroblock {
   WholeMbMatcher matcher;
 };
 
+// Asks for the luma of a row of macroblocks some way to the right of `mb_x`; at the picture's edge
+// it goes on with the next row.
+inline void PrefetchAhead(const PictureBuffer& picture, int mb_x, int mb_y) {
+  constexpr int kMbsAhead = 3 * kMbsPerCacheLine;
+  const int width = picture.WidthInMbs(), x = mb_x + kMbsAhead, y = mb_y + (x >= width);
+  if (y >= picture.HeightInMbs() || width < kMbsAhead) return;
+  PrefetchMbRows<kMbSize>(picture.MbLuma(x < width ? x : x - width, y), picture.stride, x);
+}
+
 // Calls `analyse(PassMacroblock)` for every macroblock of the frame, in one job for each half. The
 // split is the same for any number of threads, since it shows in the results.
 template <class Analyse>
-void AnalyseHalves(ThreadPool& pool, const Frame& frame, Analyse analyse) {
+void AnalyseHalves(ThreadPool& pool, const Frame& frame, Analyse analyse,
+ const ThreadJobs& alongside = {}) {
   const PictureBuffer& picture = frame.picture;
   const int width = picture.WidthInMbs(), count = width * picture.HeightInMbs();
-  ThreadPoolRunJobs(pool, kFramePassJobs, [&](int job) {
+  const auto analyse_half = [&](int job) {
     const int first = job * count / kFramePassJobs, end = (job + 1) * count / kFramePassJobs;
     alignas(16) uint8_t source[kMbLumaSamples];
     for (int address = first; address < end; ++address) {
       const int x = address % width, y = address / width;
+      PrefetchAhead(picture, x, y);
       const uint8_t* row = picture.MbLuma(x, y);
       const int stride = picture.stride;
       for (int i = 0; i < kMbSize; ++i)
         std::memcpy(source + i * kMbSize, row + i * stride, kMbSize);
       analyse(PassMacroblock{first, address, x, y, {source, x, y}});
     }
-  });
+  };
+  RunJobsTogether(pool, kFramePassJobs, analyse_half, alongside);
 }
 
 // A guess for `list` in a picture that lies midway between two anchors, from the vector by which
