@@ -1,5 +1,6 @@
 #include "pixel_buffer.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "service.h"
@@ -19,6 +20,7 @@ bool IsSound(const PixelBufferLayout& layout) {
 
 Status RxBufferLockBase(PixelBuffer* buffer, uint64_t /*flags*/) {
   if (buffer == nullptr) return Status::kParamErr;
+  std::call_once(buffer->cleared, [=] { std::fill_n(buffer->pixels.get(), buffer->size, 0); });
   ++buffer->locks;
   ++tally.locks;
   return Status::kOk;
@@ -37,7 +39,7 @@ Code RxBufferPixelFormat(PixelBuffer* buffer) { return buffer->layout.pixelForma
 int32_t RxBufferRowBytes(PixelBuffer* buffer) { return buffer->rowBytes; }
 
 uint8_t* RxBufferBaseAddress(PixelBuffer* buffer) {
-  return buffer->locks > 0 ? buffer->pixels.data() : nullptr;
+  return buffer->locks > 0 ? buffer->pixels.get() : nullptr;
 }
 
 void RxBufferExtendedPixels(PixelBuffer* buffer, int32_t* left, int32_t* right, int32_t* top,
@@ -57,8 +59,8 @@ Status RxBufferNew(PixelBufferLayout layout, PixelBuffer** buffer) {
   Ref<PixelBuffer> made(new PixelBuffer);
   made->layout = layout;
   made->rowBytes = (used_bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-  made->pixels.resize(static_cast<size_t>(made->rowBytes) *
-                      (layout.height + layout.extendedBottom));
+  made->size = static_cast<size_t>(made->rowBytes) * (layout.height + layout.extendedBottom);
+  made->pixels = std::make_unique_for_overwrite<uint8_t[]>(made->size);
   *buffer = made.release();
   return Status::kOk;
 }

@@ -3,7 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <mutex>
 
 #include "lumivex/client.h"
 #include "object.h"
@@ -13,7 +14,10 @@ namespace lumivex {
 struct PixelBuffer : Object {
   PixelBufferLayout layout{};
   int32_t rowBytes = 0;
-  std::vector<uint8_t> pixels;
+  size_t size = 0;
+  // Cleared at the first lock, so that its page faults fall to the thread that fills it.
+  std::unique_ptr<uint8_t[]> pixels;
+  std::once_flag cleared;
   std::atomic<int> locks = 0;
 };
 

@@ -34,7 +34,8 @@ Result CheckSource(const InstanceComp& instance, const SourcePicture& source) {
 }
 
 void LoadPicture(ThreadPool& pool, const SourcePicture& source, PictureBuffer& picture) {
-  LoadSourcePicture(pool, picture, source.baseAddress, source.rowBytes, source.height, source.width);
+  LoadSourcePicture(pool, picture, source.baseAddress, source.rowBytes, source.height,
+                    source.width);
   if (source.width < picture.paddedWidth || source.height < picture.paddedHeight) {
     PadPictureBuffer(picture);
   }

@@ -21,6 +21,7 @@
 #include "encoder/slice_feedback.h"
 #include "encoder/slice_jobs.h"
 #include "encoder/stream_parameters.h"
+#include "encoder/warm_caches.h"
 #include "platform/thread_pool.h"
 #include "recon/deblock/loop_filter.h"
 
@@ -40,6 +41,7 @@ struct CompCore {
 
   FreeFrameList frameList;  // The caller takes its source frames from here.
   RefStore refStore;
+  WarmCaches warmCaches;
   LoopFilterContext loopFilterContext;
   MbClassMap mbClassMap;
 

@@ -149,6 +149,7 @@ Result CompEncodePicture(CompCore& core, const CompFrameRequest& request, CompFr
   Frame& frame = *core.currentFrame;
   ClampActiveRefCounts(core.stream.pps.num_ref_idx_active_minus1, core.refStore.refLists);
   BuildSliceJobTable(core, request.slices);
+  if (frame.pixInfo.isReference) core.warmCaches.HandOneTo(frame);
   PrepareSlices(core);
   Compressor(core, request);
 

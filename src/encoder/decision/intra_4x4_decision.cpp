@@ -21,6 +21,10 @@ constexpr Intra4x4Mode kSecondStageModes[][2] = {{kIntra4x4VerticalRight, kIntra
                                                  {kIntra4x4VerticalLeft, kIntra4x4HorizontalUp},
                                                  {kIntra4x4VerticalRight, kIntra4x4HorizontalDown}};
 
+// In a P or B slice with CAVLC: mb_type, and a bit each for the skip run, the chroma mode, the
+// pattern and the modes of the blocks.
+constexpr uint32_t kLeastMbBits = UeBits(kPMbTypeCount) + 3 + kLumaBlocks;
+
 // One mode of one block, coded.
 struct alignas(16) Intra4x4Trial {
   uint8_t prediction[kBlockCoeffs];
@@ -109,6 +113,23 @@ class Intra4x4Search {
     return best_.cost;
   }
 
+  // After each block's search: adds it to what the macroblock will at least really cost, and
+  // returns that. With CABAC no bits are certain beforehand.
+  uint32_t RaiseLeastRealCost() {
+    const Intra4x4Trial& trial = trials_[best_mode_];
+    real_distortion_ += ReconDistortion(trial);
+    if (mb_.entropy_coding_mode_flag) return real_distortion_;
+
+    const bool predicted = best_mode_ == predicted_mode_;
+    mb_.nbCur->totalCoeff[block_] = 0;
+    const uint32_t bits = trial.coded
+                              ? coder_.CountIntra4x4BlockBits(mb_, block_, predicted,
+                                                              RemMode(best_mode_), trial.levels)
+                              : Intra4x4ModeBits(predicted);
+    least_bits_ += bits - Intra4x4ModeBits(true);
+    return ComputeRdCost(mb_.lambda, least_bits_, real_distortion_).cost;
+  }
+
   // Returns the distortion of the best mode.
   uint32_t SearchIntra4x4BlockRd() {
     // Counting leaves a mode's trace in the record that the later blocks choose their codes by.
@@ -186,8 +207,8 @@ class Intra4x4Search {
   }
 
   void EstimateMode(int mode) {
-    // The coeff_token of an empty block; and the shortest with a level, its sign and total_zeros.
-    constexpr uint32_t kEmptyBlockBits = 1, kLeastCodedBlockBits = 4;
+    // The shortest coeff_token with a level, its sign and total_zeros.
+    constexpr uint32_t kLeastCodedBlockBits = 4;
     const Intra4x4Trial& trial = trials_[mode];
     const uint32_t mode_bits = Intra4x4ModeBits(mode == predicted_mode_);
     const uint32_t distortion = (UseSse2() ? SsdResidualSSE2 : SsdResidual)(
@@ -200,11 +221,15 @@ class Intra4x4Search {
     }
   }
 
+  uint32_t ReconDistortion(const Intra4x4Trial& trial) const {
+    return (UseSse2() ? SsdRecon4x4SSE2 : SsdRecon4x4)(edge_.source, trial.prediction,
+                                                       trial.reconResidual);
+  }
+
   // Returns whether the mode is the best so far.
   bool CountMode(int mode) {
     const Intra4x4Trial& trial = trials_[mode];
-    const uint32_t distortion = (UseSse2() ? SsdRecon4x4SSE2 : SsdRecon4x4)(
-        edge_.source, trial.prediction, trial.reconResidual);
+    const uint32_t distortion = ReconDistortion(trial);
     if (distortion >= best_.cost) return false;
     const uint32_t bits = coder_.CountIntra4x4BlockBits(mb_, block_, mode == predicted_mode_,
                                                         RemMode(mode), trial.levels);
@@ -234,6 +259,8 @@ class Intra4x4Search {
   const uint64_t lambda16_;  // In 16.16 fixed point, which holds its 1024ths exactly.
   const int available_mbs_;
   WorkArea area_;
+  uint32_t real_distortion_ = 0;
+  uint32_t least_bits_ = kLeastMbBits;
 
   // The current block.
   int block_ = 0;
@@ -247,9 +274,13 @@ class Intra4x4Search {
 
 }  // namespace
 
-bool DecideIntra4x4Fast(const MbTrial& trial, uint32_t to_beat, ModeCandidate& candidate) {
+bool DecideIntra4x4Fast(const MbTrial& trial, uint32_t to_beat, uint32_t ceiling,
+                        ModeCandidate& candidate) {
   Intra4x4Search search(trial, candidate);
-  return search.Run(to_beat, [&] { return search.SearchIntra4x4BlockPairs(); });
+  return search.Run(to_beat, [&] {
+    const uint32_t cost = search.SearchIntra4x4BlockPairs();
+    return ceiling == kNoCost || search.RaiseLeastRealCost() < ceiling ? cost : kNoCost;
+  });
 }
 
 bool DecideIntra4x4Rd(const MbTrial& trial, uint32_t max_distortion, ModeCandidate& candidate) {

@@ -9,8 +9,11 @@
 namespace jvt {
 
 // Tries up to seven modes for each block, by estimated bits. Returns whether the blocks together
-// cost less than `to_beat`; as soon as they cannot, the candidate is left unfinished.
-bool DecideIntra4x4Fast(const MbTrial& trial, uint32_t to_beat, ModeCandidate& candidate);
+// cost less than `to_beat`; as soon as they cannot, the candidate is left unfinished. It is also
+// given up once its real cost, without the chroma distortion, is sure to reach `ceiling`, which is
+// kNoCost in an intra slice.
+bool DecideIntra4x4Fast(const MbTrial& trial, uint32_t to_beat, uint32_t ceiling,
+                        ModeCandidate& candidate);
 
 // Tries every mode with the slice's entropy coder. Returns whether the luma distortion stays below
 // `max_distortion`; as soon as it cannot, the candidate is left unfinished.

@@ -62,16 +62,17 @@ void CodeIntra16x16(const MbTrial& trial, int mode, MbCodingRecord& coding,
                            residual.recon, coding.levels);
 }
 
-// From the CAVLC bits of the luma levels alone. Empty if the distortion does not beat `to_beat`.
+// From the CAVLC bits of the luma levels alone. Empty as soon as it cannot beat `to_beat`.
 RdCost Intra16x16RdCost(float lambda, const MbCodingRecord& coding,
                         const Intra16x16Residual& residual, const RdCost& to_beat) {
   const uint32_t distortion =
       (UseSse2() ? SsdResidualSSE2 : SsdResidual)(residual.source, residual.recon, kMbLumaSamples);
   if (distortion >= to_beat.cost) return {};
-  uint32_t bits = EstimateBlockBitsCavlc(coding.levels.lumaDc);
-  if (coding.lumaPattern == 0) return ComputeRdCost(lambda, bits + kLumaBlocks, distortion);
+  uint32_t bits = EstimateBlockBitsCavlc(coding.levels.lumaDc) + kLumaBlocks * kEmptyBlockBits;
+  if (coding.lumaPattern == 0) return ComputeRdCost(lambda, bits, distortion);
   for (const auto& block : coding.levels.luma) {
-    bits += EstimateBlockBitsCavlc(std::span(block).subspan(1));
+    if (!CompareRdCost(ComputeRdCost(lambda, bits, distortion), to_beat)) return {};
+    bits += EstimateBlockBitsCavlc(std::span(block).subspan(1)) - kEmptyBlockBits;
   }
   return ComputeRdCost(lambda, bits, distortion);
 }
@@ -112,9 +113,30 @@ unsigned IntraModeDecision::ValidCandidates(const MbContext& mb, MbTexture textu
   return kind_ == IntraDecision::kFast ? PruneIntraCandidatesByClass(valid, texture) : valid;
 }
 
-// The candidates compete by estimates; only the winner's real bits are counted.
+// The candidates compete by estimates, and the winner meets the rival with its real bits.
 ModeCandidate* IntraModeDecision::DecideIntraMbFast(const MbTrial& trial, unsigned valid,
                                                     const Contender& rival) {
+  const auto if_it_wins = [&](ModeCandidate* candidate) -> ModeCandidate* {
+    if (!candidate) return nullptr;
+    FinishIntraMb(trial.mb, chroma_, *candidate);
+    const bool wins =
+        !rival.candidate || CompareRdCost(trial.Measure(*candidate, rival.cost), rival.cost);
+    return wins ? candidate : nullptr;
+  };
+  const Contender best = EstimateIntra16x16(trial, valid);
+  ModeCandidate* const winner = if_it_wins(best.candidate);
+  if (!(valid & kIntra4x4)) return winner;
+
+  // With Intra 16x16 out, nothing depends on Intra 4x4 once that cannot beat the rival either.
+  const uint32_t ceiling =
+      winner || !rival.candidate ? kNoCost : rival.cost.cost - chroma_.distortion;
+  ModeCandidate& intra4x4 = candidates_[kIntra4x4Index];
+  return DecideIntra4x4Fast(trial, best.cost.cost, ceiling, intra4x4) ? if_it_wins(&intra4x4)
+                                                                      : winner;
+}
+
+// The mode with the lowest estimate, reconstructed.
+Contender IntraModeDecision::EstimateIntra16x16(const MbTrial& trial, unsigned valid) {
   Contender best;
   for (int mode = 0; mode < kIntra16x16ModeCount; ++mode) {
     if (!(valid >> mode & 1)) continue;
@@ -126,15 +148,7 @@ ModeCandidate* IntraModeDecision::DecideIntraMbFast(const MbTrial& trial, unsign
     AddResidualMb(residual.recon, nullptr, coding.Planes());
     best = {&candidates_[mode], cost};
   }
-  ModeCandidate* winner = best.candidate;
-  if (valid & kIntra4x4 && DecideIntra4x4Fast(trial, best.cost.cost, candidates_[kIntra4x4Index])) {
-    winner = &candidates_[kIntra4x4Index];
-  }
-  if (!winner) return nullptr;
-  FinishIntraMb(trial.mb, chroma_, *winner);
-  const bool wins =
-      !rival.candidate || CompareRdCost(trial.Measure(*winner, rival.cost), rival.cost);
-  return wins ? winner : nullptr;
+  return best;
 }
 
 ModeCandidate* IntraModeDecision::DecideIntraMbRd(const MbTrial& trial, unsigned valid,

@@ -27,6 +27,7 @@ class IntraModeDecision {
   // Sets of candidates have a bit for each index of `candidates_`.
   unsigned ValidCandidates(const MbContext& mb, MbTexture texture) const;
   ModeCandidate* DecideIntraMbFast(const MbTrial& trial, unsigned valid, const Contender& rival);
+  Contender EstimateIntra16x16(const MbTrial& trial, unsigned valid);
   ModeCandidate* DecideIntraMbRd(const MbTrial& trial, unsigned valid, const Contender& rival);
   void ReconstructIntra16x16(const MbTrial& trial, int mode);
 

@@ -9,6 +9,7 @@
 #include "encoder/decision/inter_decision.h"
 #include "encoder/decision/intra_decision.h"
 #include "encoder/decision/mb_coding.h"
+#include "encoder/decision/sample_prefetch.h"
 #include "encoder/lambda.h"
 
 namespace jvt {
@@ -117,6 +118,7 @@ void ResetModeCandidates(const SliceRequest& request, const MbClassMap& class_ma
 void DecideMbMode(const MbRequest& request, SliceCoder& coder, ModeDecisionState& state,
                   EncoderMbContext& mb) {
   ReadMbSamples(mb);
+  PrefetchForLaterMbs(mb);
   SetMbLambda(request.qp, state, mb);
   const MbTrial trial = {mb, coder, static_cast<uint8_t>(request.qp), QpDelta(request)};
   TrialPlan plan = PlanTrials(request, state, mb);

@@ -44,6 +44,13 @@ class BitWriter {
   // Fills the current byte, if one is begun, with copies of `bit`.
   void AlignWith(bool bit) { WriteBits(bit ? 0xFF : 0, static_cast<int>(-position_ % 8)); }
 
+  // A counter can be told a number of bits in place of the bits.
+  bool IsCounter() const { return buffer_.empty(); }
+  void CountBits(int count) {
+    assert(IsCounter());
+    position_ += count;
+  }
+
   size_t BitsWritten() const { return position_; }
   bool Overflowed() const { return position_ > 8 * buffer_.size(); }
 

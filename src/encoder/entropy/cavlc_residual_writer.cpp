@@ -1,3 +1,5 @@
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cstdlib>
 #include <type_traits>
@@ -8,7 +10,8 @@
 namespace jvt {
 namespace {
 
-// Writing a block and estimating it are one procedure with two sinks.
+// Writing a block, counting its bits and estimating them are one procedure with three sinks. In it,
+// `mask` has a bit for each level that is not zero and has not been dealt with.
 struct WritingSink {
   BitWriter writer;  // A copy, to keep it in registers.
 
@@ -18,22 +21,39 @@ struct WritingSink {
   }
 };
 
-struct EstimatingSink {
+struct CountingSink {
   int total = 0;
 
-  void Put(uint32_t, int length) { total += length; }
+  constexpr void Put(uint32_t, int length) { total += length; }
+  static int SuffixLengthAfter(int suffix_length, int magnitude) {
+    return NextSuffixLength(suffix_length, magnitude);
+  }
+};
+
+struct EstimatingSink : CountingSink {
   // One step at a time, also from 0, where the code itself can take two.
   static int SuffixLengthAfter(int suffix_length, int magnitude) {
     return suffix_length + (magnitude > kSuffixThresholds[suffix_length] ? 1 : 0);
   }
 };
 
-// The levels of a block that are not zero, highest frequency first.
-struct SparseBlock {
-  int count = 0;
-  int levels[kBlockCoeffs];
-  int positions[kBlockCoeffs];
-};
+// Levels are coded from the highest frequency down.
+constexpr int TakeHighest(uint32_t& mask) {
+  const int position = HighestBit(mask);
+  mask ^= 1u << position;
+  return position;
+}
+
+// SSE2 has no instruction for this.
+constexpr auto kBitsInByte = [] {
+  std::array<uint8_t, 256> counts{};
+  for (unsigned byte = 0; byte < counts.size(); ++byte) counts[byte] = std::popcount(byte);
+  return counts;
+}();
+
+constexpr int TotalCoeffOf(uint32_t mask) {
+  return kBitsInByte[mask & 0xFF] + kBitsInByte[mask >> 8];
+}
 
 template <typename Sink>
 [[gnu::always_inline]] inline void PutLevelCode(Sink& sink, int code, int suffix_length) {
@@ -58,21 +78,20 @@ template <typename Sink>
 // coeff_token, the signs of the trailing ones and the other levels.
 template <typename Sink>
 [[gnu::always_inline]] inline void PutLevels(Sink& sink, CoeffTokenClass table,
-                                             const SparseBlock& block) {
+                                             const int16_t* levels, uint32_t mask, int count) {
   int ones = 0;
   uint32_t signs = 0;
-  for (; ones < std::min(block.count, kMaxTrailingOnes); ++ones) {
-    if (std::abs(block.levels[ones]) != 1) break;
-    signs = 2 * signs + (block.levels[ones] < 0);
+  for (; ones < kMaxTrailingOnes && mask != 0 && std::abs(levels[HighestBit(mask)]) == 1; ++ones) {
+    signs = 2 * signs + (levels[TakeHighest(mask)] < 0);
   }
-  const VlcCode token = GetCoeffTokenCode(table, block.count, ones);
+  const VlcCode token = GetCoeffTokenCode(table, count, ones);
   sink.Put(token.bits << ones | signs, token.length + ones);
 
-  int suffix_length = InitialSuffixLength(block.count, ones);
+  int suffix_length = InitialSuffixLength(count, ones);
   int least = ones < kMaxTrailingOnes ? 2 : 1;  // The smallest magnitude that can come next.
-  for (int i = ones; i < block.count; ++i) {
-    const int magnitude = std::abs(block.levels[i]);
-    PutLevelCode(sink, 2 * (magnitude - least) + (block.levels[i] < 0), suffix_length);
+  while (mask != 0) {
+    const int level = levels[TakeHighest(mask)], magnitude = std::abs(level);
+    PutLevelCode(sink, 2 * (magnitude - least) + (level < 0), suffix_length);
     suffix_length = Sink::SuffixLengthAfter(suffix_length, magnitude);
     least = 1;
   }
@@ -80,42 +99,68 @@ template <typename Sink>
 
 // total_zeros and the runs.
 template <typename Sink>
-[[gnu::always_inline]] inline void PutZeros(Sink& sink, const SparseBlock& block,
-                                            int max_num_coeff) {
-  if (block.count == max_num_coeff) return;
-  int zeros_left = block.positions[0] + 1 - block.count;
+[[gnu::always_inline]] constexpr void PutZeros(Sink& sink, uint32_t mask, int count,
+                                               int max_num_coeff) {
+  if (count == max_num_coeff) return;
+  int position = TakeHighest(mask);
+  int zeros_left = position + 1 - count;
   const VlcCode total = max_num_coeff == kChromaDcCoeffs
-                            ? GetTotalZerosChromaDcCode(block.count, zeros_left)
-                            : GetTotalZerosCode(block.count, zeros_left);
+                            ? GetTotalZerosChromaDcCode(count, zeros_left)
+                            : GetTotalZerosCode(count, zeros_left);
   sink.Put(total.bits, total.length);
-  for (int i = 1; i < block.count && zeros_left > 0; ++i) {
-    const int run = block.positions[i - 1] - block.positions[i] - 1;
+  while (mask != 0 && zeros_left > 0) {
+    const int next = TakeHighest(mask), run = position - next - 1;
     const VlcCode code = GetRunBeforeCode(zeros_left, run);
     sink.Put(code.bits, code.length);
     zeros_left -= run;
+    position = next;
   }
 }
+
+// What those take, by the mask, in a 4x4 block whose levels all have low frequencies, as most do.
+constexpr auto kBitsOfZeros = [] {
+  std::array<uint8_t, 1 << 10> bits{};
+  for (uint32_t mask = 1; mask < bits.size(); ++mask) {
+    CountingSink sink;
+    PutZeros(sink, mask, TotalCoeffOf(mask), kBlockCoeffs);
+    bits[mask] = sink.total;
+  }
+  return bits;
+}();
 
 // residual_block_cavlc. Returns TotalCoeff.
 template <typename Sink>
 [[gnu::always_inline]] inline int PutBlock(Sink& sink, CoeffTokenClass table,
                                            std::span<const int16_t> levels) {
-  uint32_t mask = NonZeroMask(levels);
+  const uint32_t mask = NonZeroMask(levels);
   if (mask == 0) {
     const VlcCode empty = GetCoeffTokenCode(table, 0, 0);
     sink.Put(empty.bits, empty.length);
     return 0;
   }
-  SparseBlock block;
-  do {
-    const int position = HighestBit(mask);
-    mask ^= 1u << position;
-    block.positions[block.count] = position;
-    block.levels[block.count++] = levels[position];
-  } while (mask != 0);
-  PutLevels(sink, table, block);
-  PutZeros(sink, block, static_cast<int>(levels.size()));
-  return block.count;
+  const int count = TotalCoeffOf(mask), max_num_coeff = static_cast<int>(levels.size());
+  PutLevels(sink, table, levels.data(), mask, count);
+  if (std::is_base_of_v<CountingSink, Sink> && max_num_coeff != kChromaDcCoeffs &&
+      mask < kBitsOfZeros.size()) {
+    sink.Put(0, kBitsOfZeros[mask]);
+  } else {
+    PutZeros(sink, mask, count, max_num_coeff);
+  }
+  return count;
+}
+
+// Calls `put(sink)` with the sink that suits the writer.
+template <typename Put>
+[[gnu::always_inline]] inline void WithSink(BitWriter& writer, Put put) {
+  if (writer.IsCounter()) {
+    CountingSink sink;
+    put(sink);
+    writer.CountBits(sink.total);
+  } else {
+    WritingSink sink{writer};
+    put(sink);
+    writer = sink.writer;
+  }
 }
 
 }  // namespace
@@ -123,17 +168,17 @@ template <typename Sink>
 int WriteResidualBlockCavlc(BitWriter& writer, CoeffTokenClass table,
                             std::span<const int16_t> levels) {
   assert((table == CoeffTokenClass::kChromaDc) == (levels.size() == kChromaDcCoeffs));
-  WritingSink sink{writer};
-  const int total_coeff = PutBlock(sink, table, levels);
-  writer = sink.writer;
+  int total_coeff = 0;
+  WithSink(writer, [&](auto& sink) { total_coeff = PutBlock(sink, table, levels); });
   return total_coeff;
 }
 
-int WriteMbResidualCavlc(BitWriter& writer, MbContext& context) {
+[[gnu::flatten]] int WriteMbResidualCavlc(BitWriter& writer, MbContext& context) {
   const size_t start = writer.BitsWritten();
-  ForEachResidualBlock(context, [&](auto block, const int16_t* levels) {
-    return WriteResidualBlockCavlc(writer, GetCoeffTokenTable(context, block),
-                                   block.CodedLevels(levels));
+  WithSink(writer, [&](auto& sink) {
+    ForEachResidualBlock(context, [&](auto block, const int16_t* levels) {
+      return PutBlock(sink, GetCoeffTokenTable(context, block), block.CodedLevels(levels));
+    });
   });
   return static_cast<int>(writer.BitsWritten() - start);
 }

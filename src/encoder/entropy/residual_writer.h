@@ -29,4 +29,7 @@ int WriteResidualBlockCabac(CabacEncoder& encoder, MbContext& context, int block
 // The CAVLC bits of a block whose neighbours are empty, whatever the slice's entropy mode.
 int EstimateBlockBitsCavlc(std::span<const int16_t> levels);
 
+// The estimate for a block without levels, and the least for any.
+inline constexpr uint32_t kEmptyBlockBits = 1;
+
 }  // namespace jvt

@@ -58,11 +58,11 @@ void BlockMatcher::PlaceNeighbours(MotionVector centre, int step, SadGroup& grou
 }
 
 void BlockMatcher::MeasureWhole(SadDetail detail, SadGroup& group) {
+  const PictureBuffer& picture = reference_->picture;
   LumaView predictions[kGroupSize];
   for (int lane = 0; lane < group.count; ++lane) {
     const MotionVector mv = group.mv[lane];
-    predictions[lane] =
-        WholeSampleBlock(reference_->picture, (x_ + mv.x) >> 2, (y_ + mv.y) >> 2, rooms_[lane]);
+    predictions[lane] = WholeSampleBlock(picture, (x_ + mv.x) >> 2, (y_ + mv.y) >> 2, rooms_[lane]);
   }
   Measure(predictions, detail, group);
 }

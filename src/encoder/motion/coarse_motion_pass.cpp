@@ -80,7 +80,8 @@ void RunCoarseMotionPass(ThreadPool& pool, int range, const Frame* reference0,
   const CoarsePass pass = {{reference0, reference1},
                            {std::min(range, kLargestMvRange), MvLimits(mv_range_max), lambda_mv},
                            field};
-  AnalyseHalves(pool, frame, [&pass](const PassMacroblock& mb) { pass.AnalyseMb(mb); }, alongside);
+  AnalyseHalves(
+      pool, frame, [&pass](const PassMacroblock& mb) { pass.AnalyseMb(mb); }, alongside);
   field.ComputeMeanCost();
 }
 

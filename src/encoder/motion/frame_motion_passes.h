@@ -18,7 +18,7 @@ namespace jvt {
 void RunCoarseMotionPass(ThreadPool& pool, int range, const Frame* reference0,
                          const Frame* reference1, uint32_t lambda_mv, const Frame& frame,
                          MotionField& field, int mv_range_max = 0,
- const ThreadJobs& alongside = {});
+                         const ThreadJobs& alongside = {});
 
 // Fills the frame's MbMotionResults, trying the further active references too. No vector component
 // exceeds `range`.

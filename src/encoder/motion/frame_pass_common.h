@@ -34,7 +34,7 @@ inline void PrefetchAhead(const PictureBuffer& picture, int mb_x, int mb_y) {
 // split is the same for any number of threads, since it shows in the results.
 template <class Analyse>
 void AnalyseHalves(ThreadPool& pool, const Frame& frame, Analyse analyse,
- const ThreadJobs& alongside = {}) {
+                   const ThreadJobs& alongside = {}) {
   const PictureBuffer& picture = frame.picture;
   const int width = picture.WidthInMbs(), count = width * picture.HeightInMbs();
   const auto analyse_half = [&](int job) {

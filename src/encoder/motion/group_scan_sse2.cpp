@@ -86,6 +86,17 @@ struct LowestCost {
   return std::bit_cast<BestVector>(kept ^ ((kept ^ candidate) & wins));
 }
 
+// Most groups of a wide pattern lose everywhere before their rates are even counted.
+bool AnySadBelowBest(const SadGroup& group, const LargeVectors& best) {
+  __m128i margins = _mm_setzero_si128();
+#pragma GCC unroll 9
+  for (int row = 0; row < kLargePartitionRows; ++row) {
+    const __m128i bound = Splat(std::min(best[row].cost, kSaturated));
+    margins = _mm_or_si128(margins, _mm_subs_epu16(bound, Load(&group.sad[row])));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(margins, _mm_setzero_si128())) != 0xFFFF;
+}
+
 }  // namespace
 
 BestVector SearchAroundPredictorSSE2(std::span<const SadGroup> groups, int row,
@@ -112,6 +123,7 @@ BestVector ImproveVectorSSE2(const SadGroup& group, int row, const MvRate& rate,
 }
 
 void ImproveLargeVectorsSSE2(const SadGroup& group, const LargeRates& rates, LargeVectors& best) {
+  if (!AnySadBelowBest(group, best)) return;
   const GroupRates group_rates(rates[0]);
   __m128i row_rates[kLargePartitionRows];
   unsigned gaining_rows = 0;

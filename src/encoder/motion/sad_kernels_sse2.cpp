@@ -13,6 +13,8 @@ class PredictedRows {
  public:
   explicit PredictedRows(const LumaView& view) : view_(view) {}
 
+  void Skip(int rows) { offset_ += rows * view_.stride; }
+
   __m128i Next() {
     __m128i row = LoadLow<kWidth>(view_.a + offset_);
     if constexpr (kAveraged) row = _mm_avg_epu8(row, LoadLow<kWidth>(view_.b + offset_));
@@ -41,16 +43,26 @@ template <class Body>
   }
 }
 
-// The SADs of the left and the right 8x8 block of the next eight rows, in the two 64-bit lanes.
-template <class Rows>
-[[gnu::always_inline]] inline __m128i SadEightRows(const uint8_t* source, Rows& rows) {
-  __m128i sum = _mm_sad_epu8(rows.Next(), Load(source));
-#pragma GCC unroll 7
-  for (int y = 1; y < 8; ++y) {
-    sum = _mm_add_epi16(sum, _mm_sad_epu8(rows.Next(), Load(source + y * kMbSize)));
+// Half a macroblock of source samples.
+class EightRows {
+ public:
+  explicit EightRows(const uint8_t* source) {
+#pragma GCC unroll 8
+    for (int y = 0; y < 8; ++y) rows_[y] = Load(source + y * kMbSize);
   }
-  return sum;
-}
+
+  // The SADs of the left and the right 8x8 block against the next rows, in the two 64-bit lanes.
+  template <class Rows>
+  [[gnu::always_inline]] __m128i Sad(Rows& predicted) const {
+    __m128i sum = _mm_sad_epu8(predicted.Next(), rows_[0]);
+#pragma GCC unroll 7
+    for (int y = 1; y < 8; ++y) sum = _mm_add_epi16(sum, _mm_sad_epu8(predicted.Next(), rows_[y]));
+    return sum;
+  }
+
+ private:
+  __m128i rows_[8];
+};
 
 uint32_t AddHalves(__m128i sums) {
   return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_unpackhi_epi64(sums, sums)));
@@ -114,8 +126,8 @@ template <class Rows>
 
 uint32_t Sad16x16SSE2(const uint8_t* source, const LumaView& prediction) {
   const auto sad = [source](auto rows) {
-    const __m128i upper = SadEightRows(source, rows);
-    return AddHalves(_mm_add_epi16(upper, SadEightRows(source + 8 * kMbSize, rows)));
+    const __m128i upper = EightRows(source).Sad(rows);
+    return AddHalves(_mm_add_epi16(upper, EightRows(source + 8 * kMbSize).Sad(rows)));
   };
   return prediction.a == prediction.b ? sad(PredictedRows<false>(prediction))
                                       : sad(PredictedRows<true>(prediction));
@@ -140,9 +152,13 @@ uint32_t SadBiBlockSSE2(const uint8_t* source, const LumaView& first, const Luma
 void Sad8x8QuadsSSE2(const uint8_t* source, const LumaView* predictions, SadGroup& group) {
   FourSads quadrants;
   const int count = group.count;
+  // Half a macroblock at a time, so that its source rows stay in registers for all predictions.
+  const EightRows upper(source);
+  ForEachLane(predictions, count, [&](int lane, auto rows) { quadrants[lane] = upper.Sad(rows); });
+  const EightRows lower(source + 8 * kMbSize);
   ForEachLane(predictions, count, [&](int lane, auto rows) {
-    const __m128i upper = SadEightRows(source, rows);
-    quadrants[lane] = _mm_packs_epi32(upper, SadEightRows(source + 8 * kMbSize, rows));
+    rows.Skip(8);
+    quadrants[lane] = _mm_packs_epi32(quadrants[lane], lower.Sad(rows));
   });
   for (int lane = count; lane < kGroupSize; ++lane) quadrants[lane] = quadrants[0];
   StoreRows(quadrants, group, kRow8x8);

@@ -22,17 +22,24 @@ struct QuantSetup {
   QuantParams dc;
 };
 
+template <int kPlanes, typename MultiplierOf>
+constexpr BasicQuantParams<kPlanes> MakeQuantParams(int qbits, int rounding, MultiplierOf mf_of) {
+  BasicQuantParams<kPlanes> params = {.qbits = qbits, .rounding = rounding};
+  for (int n = 0; n < 8 * kPlanes; ++n) {
+    params.mf[n] = mf_of(n / kPlanes);
+    params.deadZone[n] = ((1 << qbits) - rounding - 1) / params.mf[n];
+  }
+  return params;
+}
+
 constexpr QuantSetup MakeQuantSetup(int qp, bool intra) {
   const int qbits = 15 + qp / 6;
   const int rounding = ((1 << qbits) / 3) >> (intra ? 0 : 1);
+  const auto ac = [qp](int n) { return kQuantScaleTable[qp % 6][n]; };
+  const auto dc = [qp](int) { return kQuantScaleTable[qp % 6][0]; };
   // The DC transforms leave their coefficients twice as large as the core transform does.
-  QuantSetup setup = {{{}, qbits, rounding}, {{}, qbits, rounding}, {{}, qbits + 1, 2 * rounding}};
-  for (int n = 0; n < 8; ++n) {
-    const uint16_t mf = kQuantScaleTable[qp % 6][n];
-    setup.luma.mf[n] = setup.chroma.mf[2 * n] = setup.chroma.mf[2 * n + 1] = mf;
-    setup.dc.mf[n] = kQuantScaleTable[qp % 6][0];
-  }
-  return setup;
+  return {MakeQuantParams<1>(qbits, rounding, ac), MakeQuantParams<2>(qbits, rounding, ac),
+          MakeQuantParams<1>(qbits + 1, 2 * rounding, dc)};
 }
 
 constexpr auto kQuantSetups = [] {

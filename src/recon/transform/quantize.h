@@ -18,6 +18,7 @@ template <int kPlanes>
 struct alignas(16) BasicQuantParams {
   // Multipliers of the first two columns, once per plane; the other two columns repeat them.
   std::array<uint16_t, 8 * kPlanes> mf;
+  std::array<uint16_t, 8 * kPlanes> deadZone;  // Likewise the largest magnitudes that become 0.
   int qbits;
   int rounding;
 };

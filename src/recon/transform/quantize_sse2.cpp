@@ -9,6 +9,10 @@
 namespace jvt {
 namespace {
 
+bool IsZero(__m128i words) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(words, _mm_setzero_si128())) == 0xFFFF;
+}
+
 class Quantizer {
  public:
   template <int kPlanes>
@@ -44,6 +48,26 @@ class Quantizer {
   __m128i qbits_;
 };
 
+// Whether all of 32 coefficients become 0, as most do. It costs a fraction of quantising them.
+template <int kPlanes>
+bool AllInDeadZone(const int16_t* coeffs, const BasicQuantParams<kPlanes>& params) {
+  __m128i excess = _mm_setzero_si128();
+  for (int n = 0; n < 32; n += 8) {
+    // -z..z becomes 0..2z; everything else is larger as an unsigned word.
+    const __m128i zone = sse2::Load(params.deadZone.data() + n % params.deadZone.size());
+    const __m128i shifted = _mm_add_epi16(sse2::Load(coeffs + n), zone);
+    excess = _mm_or_si128(excess, _mm_subs_epu16(shifted, _mm_add_epi16(zone, zone)));
+  }
+  return IsZero(excess);
+}
+
+NonzeroPair StoreEmptyPair(int16_t* levels_a, int16_t* levels_b) {
+  const BlockLanes empty = {_mm_setzero_si128(), _mm_setzero_si128()};
+  StoreBlock(levels_a, empty);
+  StoreBlock(levels_b, empty);
+  return {false, false};
+}
+
 // Eight column-major entries into the order 0 4 1 2 5 6 3 7.
 __m128i ScanHalf(__m128i half) {
   constexpr int kSwapMiddle = _MM_SHUFFLE(3, 1, 2, 0);
@@ -56,8 +80,7 @@ __m128i ScanHalf(__m128i half) {
 // Stores column-major levels in zig-zag order and tells whether any is not 0.
 [[gnu::always_inline]] inline bool StoreScanned(int16_t* levels, BlockLanes block) {
   StoreBlock(levels, ExchangeScanMiddle({ScanHalf(block.low), ScanHalf(block.high)}));
-  const __m128i zeros = _mm_cmpeq_epi16(_mm_or_si128(block.low, block.high), _mm_setzero_si128());
-  return _mm_movemask_epi8(zeros) != 0xFFFF;
+  return !IsZero(_mm_or_si128(block.low, block.high));
 }
 
 // One plane of interleaved entries, widened to 32 bits.
@@ -71,6 +94,7 @@ __m128i CrOf(BlockLanes v) { return _mm_packs_epi32(CrOf(v.low), CrOf(v.high)); 
 
 NonzeroPair QuantizeBlockPairSSE2(const int16_t* coeffs, const QuantParams& params,
                                   int16_t* levels_a, int16_t* levels_b) {
+  if (AllInDeadZone(coeffs, params)) return StoreEmptyPair(levels_a, levels_b);
   const Quantizer quantizer(params);
   return {StoreScanned(levels_a, quantizer.Quantize16(coeffs)),
           StoreScanned(levels_b, quantizer.Quantize16(coeffs + 16))};
@@ -78,6 +102,7 @@ NonzeroPair QuantizeBlockPairSSE2(const int16_t* coeffs, const QuantParams& para
 
 NonzeroPair QuantizeChromaPairSSE2(const int16_t* coeffs, const ChromaQuantParams& params,
                                    int16_t* cb_levels, int16_t* cr_levels) {
+  if (AllInDeadZone(coeffs, params)) return StoreEmptyPair(cb_levels, cr_levels);
   const Quantizer quantizer(params);
   const BlockLanes left = quantizer.Quantize16(coeffs), right = quantizer.Quantize16(coeffs + 16);
   return {StoreScanned(cb_levels, {CbOf(left), CbOf(right)}),
