@@ -82,6 +82,17 @@ TEST_F(LibraryFront, PicturesAreDroppedWrittenOrRepeated) {
   EXPECT_TRUE(Get(10, true));
 }
 
+// The first SPS has an order count type that the decoder refuses; a picture counts by its own.
+TEST_F(LibraryFront, PicturesFollowTheSpsThatTheirSlicesName) {
+  ASSERT_EQ(JVTLibDecoOpen(Sps().With("poc_type", 3).Without("log2_lsb").Rbsp(), Pps().Rbsp(), 1, 0,
+                           decoder_),
+            Result::kOk);
+  Push(0, {Sps().With("id", 1), Pps().With("id", 1).With("sps", 1), IdrSlice().With("pps", 1)});
+  EXPECT_TRUE(Get(0, false));
+  Push(1, {IdrSlice().Without("lsb")});
+  EXPECT_FALSE(Get(1, false));
+}
+
 TEST_F(LibraryFront, ReportsTheSizeThatItWrites) {
   Push(0, {Sps().With("cropping", 1, {{"", 3, 7}, {"bottom", test::kUe, 4}}), IdrSlice()});
   EXPECT_TRUE(Get(0, false));
