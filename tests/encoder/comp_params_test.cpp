@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "encoder/lambda.h"
 #include "encoder/masked_qp.h"
+#include "encoder/mb_qp.h"
 
 namespace jvt {
 namespace {
@@ -61,6 +63,35 @@ TEST(CompParams, TemporalDirectKeepsOneFrameMoreWhereverThereAreBPictures) {
                                .direct_spatial_mv_pred_flag = false,
                                .precompFrameTypeSelection = c.pattern};
     EXPECT_EQ(NumRefFrames(params), c.frames) << "row " << &c - cases;
+  }
+}
+
+// A round trip codes whatever QP and lambda it is given; only the figures show a wrong rule.
+TEST(MbQp, FollowsActivityWithinAQuarterOfTheQp) {
+  const struct {
+    int qp, average, activity;
+    float scale;
+    int expected;
+  } cases[] = {{28, 100, 300, 1.0f, 35}, {28, 100, 0, 1.0f, 24}, {26, 100, 300, 0.5f, 29},
+               {28, 100, 150, 2.0f, 32}, {30, 0, 500, 1.0f, 30}, {50, 10, 1000, 1.0f, 51},
+               {4, 100, 0, 1.0f, 3},     {2, 100, 0, 1.0f, 2}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(OffsetQpByActivity(c.qp, c.average, c.activity, c.scale), c.expected)
+        << c.qp << " " << c.activity << " " << c.scale;
+  }
+}
+
+TEST(ModeLambda, DoublesEveryThreeStepsAndMoreForTexturedB) {
+  const struct {
+    int qp, activity;
+    bool isB;
+    double lambda;
+  } cases[] = {{12, 0, false, 0.6796875},   {30, 50, true, 130.5595703125},
+               {30, 0, true, 43.51953125},  {30, 50, false, 43.51953125},
+               {18, 1, true, 5.4404296875}, {51, 1, true, 22282.240234375},
+               {0, 0, false, 0.04296875}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ComputeModeLambda(c.qp, c.activity, c.isB), c.lambda) << c.qp << " " << c.isB;
   }
 }
 
