@@ -222,6 +222,18 @@ TEST_F(Bands, GammaMapsLuma) {
     EXPECT_EQ(player.Play(FlatSample({'I', 0, 0, {1, 38, 128, 255}})), c.luma);
   }
 
+  // A ratio takes effect with the first band that asks for new tables, and not before.
+  ASSERT_EQ(player_.Open(Describe({})), kOk);
+  bool corrects = false;
+  for (const Fixed destination : {k1, k1 * 2}) {
+    ASSERT_EQ(Send(player_.instance(), request::kGammaRatio(k22, destination, &corrects)), kOk);
+    EXPECT_THAT(player_.Play(FlatSample({'I', 0, 0, {38, 128}})), ElementsAre(38, 128));
+    player_.request().flags = DecompressionRequest::kNewGamma;
+    EXPECT_THAT(player_.Play(FlatSample({'I', 0, 0, {38, 128}})),
+                testing::Not(ElementsAre(38, 128)));
+    player_.request().flags = 0;
+  }
+
   for (const auto& [transfer, expected] : {std::pair<uint16_t, Fixed>{1, k222}, {2, k22}}) {
     auto description = Describe({});
     const ColorParameters color = {kColorParametersId, 1, transfer, 1};

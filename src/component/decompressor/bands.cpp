@@ -187,8 +187,8 @@ Result JVTDecoDrawBand(DecoGlob& glob, Band& band) {
   if (!HasRoomForRows(band, glob.size.codedWidth)) return Result::kOk;
 
   OutputPictureDesc destination = {.base = band.destination, .rowBytes = band.rowBytes};
-  const LumaTable* luma_table = glob.gamma.Needed() ? &glob.gamma.lumaTable : nullptr;
-  if (JVTLibDecoGetPicture(*glob.decPtr, state->frameId, state->drain, &destination, luma_table)) {
+  if (JVTLibDecoGetPicture(*glob.decPtr, state->frameId, state->drain, &destination,
+                           glob.gamma.Table())) {
     state->drawn = band.outcome.drawn = true;
   }
   return Result::kOk;

@@ -30,6 +30,7 @@ void BuildGammaTables(GammaCorrection& gamma) {
                          : std::clamp(Curve((i - 16) / 219.0, exponent) * 219 + 16.5, 1.0, 254.0);
     gamma.lumaTable[i] = static_cast<uint8_t>(y);
   }
+  gamma.tableRatio = gamma.ratio;
 }
 
 }  // namespace jvt

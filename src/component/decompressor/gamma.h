@@ -14,10 +14,16 @@ inline constexpr lumivex::Fixed kGamma222 = 0x238e4;  // The transfer function o
 struct GammaCorrection {
   bool fullRange = false;  // Of the stream's luma.
   lumivex::Fixed source = kGamma22;
-  lumivex::Fixed ratio = lumivex::kFixedOne;  // Source over destination.
-  std::array<uint8_t, 256> lumaTable{};       // For the ratio at the last BuildGammaTables.
+  lumivex::Fixed ratio = lumivex::kFixedOne;       // Source over destination.
+  std::array<uint8_t, 256> lumaTable{};            // For `tableRatio`.
+  lumivex::Fixed tableRatio = lumivex::kFixedOne;  // 1 until a table is built.
 
   bool Needed() const { return ratio != lumivex::kFixedOne; }
+  // Null unless a table has been built for the present ratio: a ratio that has changed since would
+  // otherwise be drawn with the old table, or with one that was never built.
+  const std::array<uint8_t, 256>* Table() const {
+    return Needed() && tableRatio == ratio ? &lumaTable : nullptr;
+  }
 };
 
 // 2.22 counts as 2.2, and the ratio is kept within 0.25 and 4.
