@@ -236,7 +236,8 @@ TEST(Encoder, FastMotionRoundTripsWithinTheLevelsRange) {
   }
 }
 
-// Its skip run and the second slice's first_mb_in_slice take codes of more than 25 bits.
+// The skip run of its P picture and the first_mb_in_slice of the last slices of its I picture take
+// codes of more than 25 bits.
 TEST(Encoder, PictureOfMoreThan8190MacroblocksRoundTrips) {
   DecodedPicture grey = {.width = 2048, .height = 1040};
   grey.planes.assign(grey.width * grey.height * 3 / 2, 128);
