@@ -21,9 +21,11 @@
 namespace jvt::test {
 namespace {
 
-// More passes, threads or frames in the window take longer and show nothing new.
+// More passes, threads or frames in the window take longer and show nothing new; so does a search
+// range wider than these small pictures, whose edge repeats outside.
 constexpr int kMostPasses = 4;
 constexpr int kMostThreads = 2;
+constexpr int kMostSearchRange = 64;
 
 class Choices {
  public:
@@ -77,6 +79,8 @@ void EncodeAndDecode(const std::string& options, Choices choices) {
   if (!params) return;
   params->passes = std::min(params->passes, kMostPasses);
   params->numberOfThreads = std::clamp(params->numberOfThreads, 1, kMostThreads);
+  params->mvr = std::min(params->mvr, kMostSearchRange);
+  params->mvrRefine = std::min(params->mvrRefine, kMostSearchRange);
   params->profileBits =
       choices.From({kProfileMain, kProfileMain, kProfileBaseline, kProfileExtended});
   params->outputDataFormat = choices.From({NalFraming::kStartCodes, NalFraming::kTaggedSlices,
