@@ -1,4 +1,7 @@
 #include <gmock/gmock.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +27,27 @@ std::string Y4mOf(const Clip& clip, const std::string& parameters = " F30000:100
     file.append("FRAME\n").append(picture.planes.begin(), picture.planes.end());
   }
   return file;
+}
+
+// Runs a shell command with a terminal for its standard streams, and collects what it shows there.
+ProgramRun RunOnTerminal(const std::string& command) {
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return {-1, "no terminal"};
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+    _exit(127);
+  }
+  std::string text;
+  char buffer[4096];
+  // Reading fails once the program has ended and the terminal is closed.
+  for (ssize_t got = 0; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, got);
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
 }
 
 class Encode : public testing::Test {
@@ -130,6 +154,20 @@ TEST_F(Encode, PipesGiveTheSameStreamAsFiles) {
   scratch_.Write("in.y4m", Y4mOf(clip_, " XYSCSS=420JPEG"));
   ASSERT_EQ(Run("in.y4m out.264").status, 0);
   EXPECT_EQ(Shell("cat in.y4m | \"$0\" encode - /dev/stdout | cmp - out.264").status, 0);
+}
+
+// However quickly a pass goes by, a terminal shows that it has begun.
+TEST_F(Encode, TerminalShowsEachPass) {
+  scratch_.Write("in.y4m", Y4mOf(clip_));
+  const ProgramRun run =
+      RunOnTerminal("cd '" + (scratch_ / "").string() + "' && '" + (BinFolder() / "jvt").string() +
+                    "' encode in.y4m out.264 --usage multi --bitrate 200000");
+  EXPECT_EQ(run.status, 0);
+  for (const char* stage : {"counting", "pass 1", "pass 2", "writing"}) {
+    EXPECT_THAT(run.text, HasSubstr(std::string(stage) + ": frame 1 of 12")) << run.text;
+  }
+  EXPECT_THAT(run.text,
+              testing::ContainsRegex("12 frames, [0-9.]+ kbit/s, [0-9.]+ frames/s, [0-9]+ passes"));
 }
 
 TEST_F(Encode, FailureIsOneLineAndLeavesNoFile) {

@@ -85,6 +85,7 @@ void ClipEncoder::RunPasses() {
     Check(sequence_.BeginPass(mode));
     clip_.Rewind();
     frame_count_ = 0;
+    progress_.ShowNextAtOnce();
     if (mode & lumivex::kPassNeedsNoPixels) {
       SendFramesWithoutPixels(mode & lumivex::kPassEmitsFrames ? "writing" : "counting");
     } else {

@@ -19,6 +19,9 @@ class Progress {
     if (on_terminal_ && Clock::now() >= next_) Show(describe());
   }
 
+  // The next update is shown however soon it comes, as the first of a new stage should be.
+  void ShowNextAtOnce() { next_ = {}; }
+
  private:
   using Clock = std::chrono::steady_clock;
 
