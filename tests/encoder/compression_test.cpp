@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "encoder/core_driver.h"
 #include "support/streams.h"
@@ -67,15 +68,16 @@ TEST(Compression, EveryToolIsUsedUnlessForbidden) {
   EXPECT_THAT(ToolsUsed(encoded, SliceType::kB), ElementsAre("skip"));
 }
 
-using RealVideo = testing::TestWithParam<int>;
+// A stream to decode for real video, and the interDecision to code it with.
+using RealVideo = testing::TestWithParam<std::tuple<const char*, int>>;
 
 TEST_P(RealVideo, PredictedPicturesAreSmallAndCabacSmallerStill) {
-  constexpr char kStream[] = "conformance/BA_MW_D";
-  JVT_REQUIRE_STREAM(kStream);
-  EncodeJob job(DecodeClip(kStream, 5), "IBPBP");
-  job.params.interDecision = static_cast<InterDecision>(GetParam());
-  job.params.intraDecision = GetParam() == 0 ? IntraDecision::kRd : IntraDecision::kFastRd;
-  job.params.mvr = GetParam() == 0 ? 6 : 16;
+  const auto [stream, decision] = GetParam();
+  JVT_REQUIRE_STREAM(stream);
+  EncodeJob job(DecodeClip(stream, 5), "IBPBP");
+  job.params.interDecision = static_cast<InterDecision>(decision);
+  job.params.intraDecision = decision == 0 ? IntraDecision::kRd : IntraDecision::kFastRd;
+  job.params.mvr = decision == 0 ? 6 : 16;
   job.params.SetAllQps(28);
   const EncodedClip cavlc = ExpectRoundTrip(job);
   job.params.entropyCodingMode = true;
@@ -88,7 +90,10 @@ TEST_P(RealVideo, PredictedPicturesAreSmallAndCabacSmallerStill) {
   EXPECT_LT(8 * std::max(bits(1), bits(3)), bits(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Compression, RealVideo, testing::Values(0, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Compression, RealVideo,
+                         testing::Combine(testing::Values("conformance/BA_MW_D",
+                                                          "field/foreman-cif-cabac-slices"),
+                                          testing::Values(0, 2, 3, 4, 5)));
 
 }  // namespace
 }  // namespace jvt::test

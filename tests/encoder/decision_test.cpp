@@ -15,6 +15,28 @@ namespace {
 using testing::Each;
 using testing::ElementsAre;
 
+// The rate term is truncated, and formed wide enough that no product wraps round to a cheap cost.
+TEST(Decision, RdCostNeverWrapsAndNeverReachesTheEmptyCost) {
+  const struct {
+    float lambda;
+    uint32_t bits, distortion, cost;
+  } cases[] = {{0.0f, 5000, 7, 7},
+               {12.5f, 0, 7, 7},
+               {0.68f, 3, 10, 12},
+               {1.5f, 0x80000000u, 0, 0xC0000000u},  // Unsigned, however large.
+               {2.0f, 0x7FFFFFFFu, 0, 0xFFFFFFFEu},
+               {2.5f, 0x80000000u, 9, kNoCost - 1},
+               {5570.0f, 1000000, 123, kNoCost - 1},
+               {4.0f, 0x3FFFFFFFu, 3, kNoCost - 1}};
+  for (const auto& c : cases) {
+    const RdCost cost = ComputeRdCost(c.lambda, c.bits, c.distortion);
+    EXPECT_EQ(cost.distortion, c.distortion);
+    EXPECT_EQ(cost.cost, c.cost) << c.lambda << " x " << c.bits;
+    EXPECT_TRUE(CompareRdCost(cost, RdCost{}));
+  }
+  EXPECT_FALSE(CompareRdCost(ComputeRdCost(1.0f, 4, 6), ComputeRdCost(2.0f, 2, 6)));
+}
+
 TEST(Decision, MacroblocksAreClassifiedByTextureAndQp) {
   PictureBuffer picture;
   AllocPictureBuffer(80, 16, picture);
