@@ -19,8 +19,12 @@ function(jvt_tests name)
   if(arg_NEEDS)
     add_dependencies(${name}_tests ${arg_NEEDS})
   endif()
+  # CTest keeps the list of cases until the program is built again, but the cases that read streams
+  # follow the folder found when the program runs. A listed case that the program no longer has
+  # would run nothing and pass: it fails instead.
   gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 900)
+                       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       PROPERTIES TIMEOUT 900 FAIL_REGULAR_EXPRESSION "Running 0 tests")
 endfunction()
 
 # jvt_exports(TARGET MAP): the shared library shows only the symbols that the version script names.
