@@ -55,7 +55,8 @@ struct ScanInput {
       return MakeMv(trial.Between(-reach, reach), trial.Between(-reach, reach));
     };
     for (SadGroup& group : groups) {
-      group.count = trial.Between(1, kGroupSize);
+      // A pattern or a ring of neighbours fills its groups; a check also tries partial ones.
+      group.count = trial.IsTimed() ? kGroupSize : trial.Between(1, kGroupSize);
       std::generate(group.mv.begin(), group.mv.end(), any_mv);
       std::fill(group.mv.begin() + group.count, group.mv.end(), group.mv[0]);
       for (auto& row : group.sad) {

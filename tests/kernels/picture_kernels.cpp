@@ -6,11 +6,11 @@
 namespace jvt::test {
 namespace {
 
-// Of a random size, or a band of 720p, with random planes between guard bytes.
-PictureBuffer& MakePicture(KernelTrial& trial) {
+// Of a random size, or `timed_rows` of 720p, with random planes between guard bytes.
+PictureBuffer& MakePicture(KernelTrial& trial, int timed_rows) {
   auto& picture = trial.Make<PictureBuffer>();
   const int width = trial.IsTimed() ? 1280 : trial.Between(1, 80);
-  AllocPictureBuffer(width, trial.IsTimed() ? 128 : trial.Between(1, 20), picture);
+  AllocPictureBuffer(width, trial.IsTimed() ? timed_rows : trial.Between(1, 20), picture);
   picture.lumaPlane = trial.Samples(picture.LumaBytes());
   picture.chromaPlane = trial.Samples(picture.ChromaBytes());
   return picture;
@@ -18,7 +18,9 @@ PictureBuffer& MakePicture(KernelTrial& trial) {
 
 template <bool kMapped>
 KernelCall PrepareOutput(KernelTrial& trial) {
-  const PictureBuffer& picture = MakePicture(trial);
+  // Whole pictures, more of them than the cache holds: a decoder's output is written once and
+  // leaves the cache before the host reads it.
+  const PictureBuffer& picture = MakePicture(trial, 720);
   auto& table = trial.Make<LumaTable>();
   trial.Fill(table.data(), table.size(), 0, 255);
   const int row_bytes = 2 * picture.paddedWidth + 16 * trial.Between(0, 2);
@@ -30,7 +32,8 @@ KernelCall PrepareOutput(KernelTrial& trial) {
 }
 
 KernelCall PrepareInput(KernelTrial& trial) {
-  PictureBuffer& picture = MakePicture(trial);
+  // A band, still in the cache from the host that has just filled it.
+  PictureBuffer& picture = MakePicture(trial, 128);
   const int row_bytes = 2 * picture.width + trial.Between(0, 5);
   const uint8_t* packed = trial.Samples(row_bytes * picture.height);
   return [=, &picture] {
