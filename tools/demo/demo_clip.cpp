@@ -64,7 +64,10 @@ void MakeClip(const std::string& path) {
        << ":1 Ip A1:1 C420mpeg2\n";
   for (int time = 0; time < kFrameCount; ++time) {
     std::string luma, cb, cr;
-    const auto append = [](std::string& plane, double value) { plane += std::lround(value); };
+    // Every colour lies within 0..255, so the rounded value fits a sample.
+    const auto append = [](std::string& plane, double value) {
+      plane += static_cast<char>(std::lround(value));
+    };
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         const Color color = ColorAt(x, y, time);
