@@ -47,10 +47,12 @@ INSTANTIATE_TEST_SUITE_P(, RefusedStream, testing::ValuesIn(StreamsIn({"refused"
 
 using DamagedStream = testing::TestWithParam<std::string>;
 
-// A hang is left to the time limit that every test has.
+// Each of these ends within a second even under the sanitizers; one that runs for a minute is
+// stuck, and is killed, which fails the test with timeout's status 137.
 TEST_P(DamagedStream, EndsInOrder) {
   JVT_REQUIRE_STREAM(GetParam());
-  const ProgramRun run = RunJvt({"decode", StreamPath(GetParam()), "/dev/null"});
+  const ProgramRun run = RunCommand("timeout", {"--signal=KILL", "60", BinFolder() / "jvt",
+                                                "decode", StreamPath(GetParam()), "/dev/null"});
   EXPECT_TRUE(run.status == 0 ? run.text.empty() : run.status == 1 && run.SaidOneLine())
       << run.status << ": " << run.text;
 }
