@@ -27,6 +27,10 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kMostFrames = 10;
 constexpr int kMostPasses = 40;  // More stand for a search that never ends.
 constexpr int kMostStrayRequests = 24;
+// A multi-pass session that is told its count of frames keeps a record of each from the start. For
+// billions of them the memory is short: a release build answers that, the sanitizer aborts.
+constexpr uint32_t kMostCountedFrames = 1 << 16;
+constexpr Code kFrameCountAtom = FourCC("snfr");
 
 // Small numbers choose modes; the others are usual, or lie at the ends of some range.
 uint32_t DrawWord(Script& script) {
@@ -35,6 +39,26 @@ uint32_t DrawWord(Script& script) {
   return script.From<uint32_t>({255, 512, 767, 1023, 1024, 4000, 50000, 30 << 16, 1 << 28,
                                 INT32_MAX, 1u << 31, UINT32_MAX, std::bit_cast<uint32_t>(0.01f),
                                 std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(1e30f)});
+}
+
+// The word of one setting in the compressor's blob; 0 if it has none.
+uint32_t SettingOf(ComponentInstance* compressor, Code id) {
+  const Owned<HandleRecord> blob(Lumivex::HandleNew(0, nullptr));
+  Send(compressor, request::kGetSettings(blob.get()));
+  const Atom atom = Lumivex::AtomContainerChildById(blob.get(), Atom::kRoot, id, 1, nullptr);
+  uint32_t big_endian = 0;
+  Lumivex::AtomContainerReadData(blob.get(), atom, 0, sizeof big_endian, &big_endian, nullptr);
+  return ByteSwap32(big_endian);
+}
+
+void LimitFrameCount(ComponentInstance* compressor) {
+  if (SettingOf(compressor, kFrameCountAtom) <= kMostCountedFrames) return;
+  Owned<HandleRecord> blob;
+  Lumivex::AtomContainerNew(Out(blob));
+  const uint32_t big_endian = ByteSwap32(kMostCountedFrames);
+  Lumivex::AtomContainerInsertChild(blob.get(), Atom::kRoot, kFrameCountAtom, 1, 0,
+                                    sizeof big_endian, &big_endian, nullptr);
+  Send(compressor, request::kSetSettings(blob.get()));
 }
 
 // The compressor's own blob with other values in it, or any bytes at all.
@@ -51,6 +75,7 @@ void SetSettingsBlob(ComponentInstance* compressor, Script& script) {
     Lumivex::MemoryCopyBytes(&big_endian, atom + offset, sizeof big_endian);
   }
   Send(compressor, request::kSetSettings(blob.get()));
+  LimitFrameCount(compressor);
 }
 
 void SetOption(CompressionSequence& sequence, Script& script) {
@@ -61,7 +86,7 @@ void SetOption(CompressionSequence& sequence, Script& script) {
     case 0: sequence.SetOption(kExpectedFrameRate, static_cast<Fixed>(word)); return;
     case 1: sequence.SetOption(kDataRateLimits, {word, std::bit_cast<float>(DrawWord(script))}); return;
     case 2: sequence.SetOption(kAllowFrameReordering, static_cast<uint8_t>(word)); return;
-    case 3: sequence.SetOption(kFrameCount, word); return;
+    case 3: sequence.SetOption(kFrameCount, std::min(word, kMostCountedFrames)); return;
     default: break;
   }
   // clang-format on
@@ -221,15 +246,7 @@ class Client {
     Require(failed_ || samples_ == clip_.size(), "frames are lost");
   }
 
-  bool BlobAsksForPasses() const {
-    const Owned<HandleRecord> blob(Lumivex::HandleNew(0, nullptr));
-    Send(sequence_.instance(), request::kGetSettings(blob.get()));
-    const Atom atom =
-        Lumivex::AtomContainerChildById(blob.get(), Atom::kRoot, FourCC("smlt"), 1, nullptr);
-    uint32_t flag = 0;
-    Lumivex::AtomContainerReadData(blob.get(), atom, 0, sizeof flag, &flag, nullptr);
-    return flag != 0;
-  }
+  bool BlobAsksForPasses() const { return SettingOf(sequence_.instance(), FourCC("smlt")) != 0; }
 
   void SendSomeFrames() {
     const bool with_pixels = !script_.OneIn(8);
