@@ -18,8 +18,7 @@ PictureBuffer& MakePicture(KernelTrial& trial, int timed_rows) {
 
 template <bool kMapped>
 KernelCall PrepareOutput(KernelTrial& trial) {
-  // Whole pictures, more of them than the cache holds: a decoder's output is written once and
-  // leaves the cache before the host reads it.
+  // Whole pictures, more of them than the cache holds, as a decoder's output over a stream.
   const PictureBuffer& picture = MakePicture(trial, 720);
   auto& table = trial.Make<LumaTable>();
   trial.Fill(table.data(), table.size(), 0, 255);
