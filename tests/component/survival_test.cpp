@@ -108,6 +108,7 @@ class EveryFault : public PlugInTest, public testing::WithParamInterface<Fault> 
       ASSERT_EQ(LiveBytes(), live_bytes) << "fault " << n;
     }
     EXPECT_GT(n, 0);
+    RecordProperty("faults", n);  // Each of which was survived.
   }
 
   // After a failure the client tries the same instance again, and then starts afresh with it.
