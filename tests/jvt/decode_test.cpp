@@ -143,5 +143,21 @@ TEST_F(Decode, PictureSizeMayChangeInBareOutputOnly) {
   EXPECT_TRUE(Output("out.y4m") == expected);
 }
 
+// A picture this large goes out in many bands; each picture's planes still follow its own "FRAME".
+TEST_F(Decode, LargePicturesInY4mHoldTheBareOutput) {
+  constexpr char kLarge[] = "field/fractal-720p";
+  JVT_REQUIRE_STREAM(kLarge);
+  const Checksums sums = ReadChecksums(kLarge);
+  ASSERT_EQ(RunJvt({"decode", StreamPath(kLarge), scratch_ / "out.yuv"}).status, 0);
+  ASSERT_EQ(RunJvt({"decode", StreamPath(kLarge), scratch_ / "out.y4m"}).status, 0);
+  const std::string bare = Output(), y4m = Output("out.y4m");
+  const std::string heading = y4m.substr(0, y4m.find('\n') + 1);
+  EXPECT_THAT(heading, testing::StartsWith("YUV4MPEG2 W1280 H720 "));
+  std::string expected = heading;
+  const size_t size = bare.size() / sums.pictures.size();
+  for (size_t at = 0; at < bare.size(); at += size) expected += "FRAME\n" + bare.substr(at, size);
+  EXPECT_TRUE(y4m == expected);
+}
+
 }  // namespace
 }  // namespace jvt::test

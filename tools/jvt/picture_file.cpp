@@ -25,6 +25,10 @@ std::string PictureFile::Heading(int width, int height, const FrameRate& rate) {
   return "FRAME\n";
 }
 
+// The luma goes out in bands of about this many bytes, small enough to stay in the cache on their
+// way to the file. The chroma planes follow the whole of the luma, so they are gathered in full.
+constexpr size_t kBandBytes = 64 << 10;
+
 void PictureFile::Write(const PackedPicture& picture) {
   const lumivex::Rect& crop = picture.crop;
   const int width = crop.right - crop.left;
@@ -32,12 +36,27 @@ void PictureFile::Write(const PackedPicture& picture) {
   if (!file_) file_.emplace(path_);
 
   const std::string heading = Heading(width, height, picture.rate);
-  const std::span<uint8_t> bytes =
-      room_.Take(heading.size() + static_cast<size_t>(width) * height * 3 / 2);
-  uint8_t* planes = std::copy(heading.begin(), heading.end(), bytes.data());
-  UnpackToPlanar(picture.pixels + crop.top * picture.rowBytes + 2 * crop.left, picture.rowBytes,
-                 width, height, planes);
-  file_->Write(bytes);
+  const int band_rows = std::max(2, static_cast<int>(kBandBytes / width) & ~1);
+  const size_t band_bytes = static_cast<size_t>(band_rows) * width;
+  const ptrdiff_t chroma_row_bytes = width / 2;
+  const size_t chroma_bytes = static_cast<size_t>(chroma_row_bytes) * (height / 2);
+  const std::span<uint8_t> room = room_.Take(heading.size() + band_bytes + 2 * chroma_bytes);
+  uint8_t* const band = std::copy(heading.begin(), heading.end(), room.data());
+  uint8_t* const cb = band + band_bytes;
+  uint8_t* const cr = cb + chroma_bytes;
+
+  const uint8_t* packed = picture.pixels + crop.top * picture.rowBytes + 2 * crop.left;
+  uint8_t* unwritten = room.data();  // The heading goes out with the first band.
+  for (int y = 0; y < height; y += band_rows) {
+    const int rows = std::min(band_rows, height - y);
+    const ptrdiff_t chroma_offset = y / 2 * chroma_row_bytes;
+    UnpackRows(packed + y * picture.rowBytes, picture.rowBytes, width, rows, band,
+               cb + chroma_offset, cr + chroma_offset);
+    file_->Write({unwritten, band + static_cast<size_t>(rows) * width});
+    unwritten = band;
+  }
+  file_->Write({unwritten, band});  // The heading, if there were no rows.
+  file_->Write({cb, 2 * chroma_bytes});
 }
 
 void PictureFile::Close() {

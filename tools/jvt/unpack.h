@@ -6,9 +6,10 @@
 
 namespace jvt::tool {
 
-// Writes the Y, Cb and Cr planes one after the other, without padding. Chroma is taken from the
-// upper row of each pair. The width and the height are even.
-void UnpackToPlanar(const uint8_t* packed, ptrdiff_t row_bytes, int width, int height,
-                    uint8_t* planar);
+// Unpacks `height` rows: their luma to `luma`, in rows of `width` bytes, and the chroma of the
+// upper row of each pair to `cb` and `cr`, in rows of `width / 2`. The width and the height are
+// even.
+void UnpackRows(const uint8_t* packed, ptrdiff_t row_bytes, int width, int height, uint8_t* luma,
+                uint8_t* cb, uint8_t* cr);
 
 }  // namespace jvt::tool

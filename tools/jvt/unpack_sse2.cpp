@@ -43,16 +43,14 @@ void UnpackRowPair(const uint8_t* upper, const uint8_t* lower, int width, uint8_
 
 }  // namespace
 
-void UnpackToPlanar(const uint8_t* packed, ptrdiff_t row_bytes, int width, int height,
-                    uint8_t* planar) {
-  const ptrdiff_t chroma_size = ptrdiff_t{width / 2} * (height / 2);
-  uint8_t* luma = planar;
-  uint8_t* cb = luma + 4 * chroma_size;
+void UnpackRows(const uint8_t* packed, ptrdiff_t row_bytes, int width, int height, uint8_t* luma,
+                uint8_t* cb, uint8_t* cr) {
   for (int y = 0; y < height; y += 2) {
-    UnpackRowPair(packed, packed + row_bytes, width, luma, cb, cb + chroma_size);
+    UnpackRowPair(packed, packed + row_bytes, width, luma, cb, cr);
     packed += 2 * row_bytes;
     luma += 2 * width;
     cb += width / 2;
+    cr += width / 2;
   }
 }
 
