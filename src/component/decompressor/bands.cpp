@@ -91,13 +91,12 @@ Result CheckPictureSize(const DecoGlob& glob, lumivex::ImageDescription& descrip
   return SizeOf(description, geometry) == glob.size ? Result::kOk : Result::kParamErr;
 }
 
-// The peek alters the sample, so it gets a copy of its own.
-Result ReportFrameType(const DecoGlob& glob, Band& band, int32_t data_size) {
-  SampleBuffer copy;
-  JVT_TRY(LoadDecoderData(band, data_size, copy));
+// The peek alters the sample, so it gets a copy of its own, in a buffer kept from band to band.
+Result ReportFrameType(DecoGlob& glob, Band& band, int32_t data_size) {
+  JVT_TRY(LoadDecoderData(band, data_size, glob.peeked));
   PeekedSlice slice;
   const Result peeked =
-      JVTLibDecoPeekSliceType(*glob.decPtr, glob.bitstreamFormat, copy.sample, slice);
+      JVTLibDecoPeekSliceType(*glob.decPtr, glob.bitstreamFormat, glob.peeked.sample, slice);
   const bool is_b_slice = slice.sliceType == 1 || slice.sliceType == 6;
   band.frameType = slice.isIdr  ? FrameType::kKey
                    : is_b_slice ? FrameType::kDroppable

@@ -35,6 +35,7 @@ struct DecoGlob : ComponentRecord {
   DecoUsage clientUsage = DecoUsage::kDefault;
 
   SampleBuffer data;
+  SampleBuffer peeked;  // The copy that begin band reads the frame type from.
 };
 
 }  // namespace jvt
