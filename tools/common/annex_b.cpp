@@ -74,6 +74,13 @@ std::vector<uint8_t> Unescaped(std::span<const uint8_t> unit) {
 
 std::vector<uint8_t> FrameSample(std::span<const EscapedUnit> units, NalFraming framing) {
   std::vector<uint8_t> sample;
+  FrameSample(units, framing, sample);
+  return sample;
+}
+
+void FrameSample(std::span<const EscapedUnit> units, NalFraming framing,
+                 std::vector<uint8_t>& sample) {
+  sample.clear();
   for (const EscapedUnit& unit : units) {
     if (framing == NalFraming::kTaggedSlices) {
       const std::vector<uint8_t> payload = Unescaped(unit);
@@ -89,7 +96,6 @@ std::vector<uint8_t> FrameSample(std::span<const EscapedUnit> units, NalFraming 
     }
     Append(unit, sample);
   }
-  return sample;
 }
 
 void AppendUnitToStream(std::span<const uint8_t> unescaped, std::vector<uint8_t>& stream) {

@@ -44,6 +44,9 @@ std::vector<uint8_t> Unescaped(std::span<const uint8_t> unit);
 
 // One sample of `units`. In a framing with length prefixes every unit must fit its prefix.
 std::vector<uint8_t> FrameSample(std::span<const EscapedUnit> units, NalFraming framing);
+// The same in place of what `sample` held, in the room that it has already.
+void FrameSample(std::span<const EscapedUnit> units, NalFraming framing,
+                 std::vector<uint8_t>& sample);
 
 // Append to a byte stream: a unit without its emulation-prevention bytes, and the units of a sample
 // with four-byte lengths. The second answers false if the lengths do not add up.

@@ -58,6 +58,7 @@ class StreamDecoder {
   FrameRate rate_;
   // Decoded and not yet drawn. Ending such a band would discard the picture that is due next.
   std::deque<lumivex::SequenceFrame> open_bands_;
+  std::vector<uint8_t> sample_bytes_;  // The sample being decoded, kept for the room it has.
   uint64_t picture_count_ = 0;
   std::string first_fault_;
 };
@@ -91,8 +92,8 @@ void StreamDecoder::Open(const Sample& sample) {
 void StreamDecoder::DecodeBand(const Sample& sample) {
   if (open_bands_.size() == kMaxOpenBands) open_bands_.pop_front();
   lumivex::SequenceFrame& frame = open_bands_.emplace_back();
-  const std::vector<uint8_t> bytes = FrameSample(sample.units, kFraming);
-  const Status status = sequence_->Begin(frame, bytes);
+  FrameSample(sample.units, kFraming, sample_bytes_);
+  const Status status = sequence_->Begin(frame, sample_bytes_);
   if (status == Status::kOk && sequence_->Decode(frame)) {
     if (frame.band.outcome.damaged) Report(sample.id, "the picture is damaged or cut short");
     return;
