@@ -1,5 +1,6 @@
 // Any file as the input of `jvt decode` and of `jvt encode`: each does its work or throws Failure.
-// Where the pictures would take long, the file is only read.
+// Where the pictures would take long, the file is only read. Unless the file is a clip already, its
+// bytes are also read as the frames of one.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -92,6 +94,27 @@ void ReadAsClip(const std::string& path, tool::EncodeUsage usage) {
   Require(encoded == (sound && read > 0), "reading and encoding disagree");
 }
 
+// Where it forks, the fuzzer seldom picks the few small clips among its seeds, so that without this
+// it would read and encode frames far less often than it decodes streams.
+std::vector<uint8_t> AsClip(std::span<const uint8_t> bytes, Script& script) {
+  const struct {
+    int width, height;
+    std::string_view header;
+  } formats[] = {{16, 16, "YUV4MPEG2 W16 H16 F25:1\n"},
+                 {18, 2, "YUV4MPEG2 W18 H2 F25:1\n"},
+                 {4, 2, "YUV4MPEG2 W4 H2 F30000:1001 Ip A1:1 C420jpeg XA=B\n"}};
+  const auto& format = formats[script.Draw(static_cast<int>(std::size(formats)))];
+  const size_t frame_bytes = size_t{3} * format.width * format.height / 2;
+  std::vector<uint8_t> clip(format.header.begin(), format.header.end());
+  for (size_t at = 0; at < bytes.size(); at += frame_bytes) {
+    constexpr std::string_view kFrame = "FRAME\n";
+    clip.insert(clip.end(), kFrame.begin(), kFrame.end());
+    clip.insert(clip.end(), bytes.begin() + at,
+                bytes.begin() + std::min(at + frame_bytes, bytes.size()));
+  }
+  return clip;
+}
+
 }  // namespace
 }  // namespace jvt::test
 
@@ -101,7 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::cerr.setstate(std::ios::failbit);  // Keeps the encoder's figures out of the fuzzer's report.
   const HostedRun run(1);
   const std::string path = WriteInputFile({data, size});
+  Script script(data, size);
+  const auto usage = script.From({kSingle, kMulti, kConference, kBroadcast, kCapture});
   ReadAsStream(path);
-  ReadAsClip(path, Script(data, size).From({kSingle, kMulti, kConference, kBroadcast, kCapture}));
+  ReadAsClip(path, usage);
+  constexpr std::string_view kSignature = "YUV4MPEG2";
+  if (size < kSignature.size() || !std::equal(kSignature.begin(), kSignature.end(), data)) {
+    ReadAsClip(WriteInputFile(AsClip({data, size}, script)), usage);
+  }
   return 0;
 }
