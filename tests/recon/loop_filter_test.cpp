@@ -130,7 +130,7 @@ class TextbookFilter {
 TEST(LoopFilter, MatchesTheTextbookFilterInEveryFormAndSplit) {
   const struct {
     int width, height;
-  } sizes[] = {{1, 1}, {6, 1}, {1, 5}, {3, 4}, {4, 4}, {5, 4}, {11, 6}};
+  } sizes[] = {{1, 1}, {6, 1}, {1, 5}, {3, 4}, {4, 4}, {5, 4}, {11, 6}, {24, 5}};
   ThreadPool one_thread(1), three_threads(3);
   uint32_t seed = 0;
   int changed = 0;

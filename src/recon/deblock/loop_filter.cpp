@@ -20,9 +20,16 @@ void LoopFilterJobBs(LoopFilterContext& context, const MotionRecordPool& motion_
 
 // The first macroblock of a row that belongs to the right job, 1..widthInMbs. The split moves one
 // to the left with each row, so the left job never needs a macroblock of the right one, not even
-// the one above and to the right, whose left edge changes the macroblock above.
+// the one above and to the right, whose left edge changes the macroblock above. Any start from
+// heightInMbs to widthInMbs keeps every split within the row.
+//
+// The left job also filters the chroma of the whole picture, which takes about 0.4 of the time of
+// the luma. So it gets 30 % of the luma macroblocks, rows of s - row for s = 0.3 W + (H - 1) / 2,
+// and both jobs end at about the same time.
 int SplitColumn(const LoopFilterContext& context, int row) {
-  return (context.widthInMbs - context.heightInMbs + 1) / 2 + context.heightInMbs - row;
+  const int width = context.widthInMbs;
+  const int height = context.heightInMbs;
+  return std::clamp(3 * width / 10 + (height - 1) / 2, height, width) - row;
 }
 
 void LoopFilterJobLeft(LoopFilterContext& context, PictureBuffer& picture) {
