@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
 
 #include "core/entropy/cavlc_selection.h"
 #include "decoder/entropy/cavlc_tables.h"
@@ -134,24 +137,103 @@ template <int kMaxNumCoeff>
   return 0;
 }
 
+// Each count's slot in CoeffCounts: the current macroblock's counts, then the left and the top
+// neighbour's, each in the order of MbNeighbourCommon (16 luma, 4 Cb, 4 Cr).
+inline constexpr int kCountedBlocks = kLumaBlocks + 2 * kChromaBlocks;
+inline constexpr int kCurrentCounts = 0, kLeftCounts = 32, kTopCounts = 64;
+
+constexpr BlockNeighbour CountedNeighbour(int slot, bool left) {
+  if (slot < kLumaBlocks) {
+    const LeftAndTop& around = kLuma4x4NeighbourTable[slot];
+    return left ? around.left : around.top;
+  }
+  const int block = (slot - kLumaBlocks) % kChromaBlocks;
+  const BlockNeighbour neighbour =
+      left ? ChromaBlockLeftNeighbour(block) : ChromaBlockTopNeighbour(block);
+  return {neighbour.inside, static_cast<uint8_t>(slot - block + neighbour.block)};
+}
+
+// By slot of the current macroblock, the slot of the block on one side.
+constexpr auto SlotsBeside(bool left) {
+  std::array<uint8_t, kCountedBlocks> slots{};
+  for (int slot = 0; slot < kCountedBlocks; ++slot) {
+    const BlockNeighbour neighbour = CountedNeighbour(slot, left);
+    const int outside = left ? kLeftCounts : kTopCounts;
+    slots[slot] =
+        static_cast<uint8_t>((neighbour.inside ? kCurrentCounts : outside) + neighbour.block);
+  }
+  return slots;
+}
+inline constexpr auto kLeftSlot = SlotsBeside(true);
+inline constexpr auto kTopSlot = SlotsBeside(false);
+
+// The coefficient counts that choose the coeff_token tables of a macroblock, gathered in one place
+// so that a choice is two loads and no branch. A neighbour that is not available counts
+// kAbsentCount in every block.
+class CoeffCounts {
+ public:
+  explicit CoeffCounts(const MbContext& context) {
+    Gather(context.nbCur, kCurrentCounts);
+    Gather(context.nbA, kLeftCounts);
+    Gather(context.nbB, kTopCounts);
+  }
+
+  template <BlockCategory kCategory>
+  CoeffTokenClass TableOf(ResidualBlock<kCategory> block) const {
+    if (kCategory == BlockCategory::kChromaDc) return CoeffTokenClass::kChromaDc;
+    const int slot = SlotOf(block);
+    return kCoeffTokenClassOfSum[counts_[kLeftSlot[slot]] + counts_[kTopSlot[slot]]];
+  }
+
+  // For the blocks decoded after it.
+  template <BlockCategory kCategory>
+  void Set(ResidualBlock<kCategory> block, int total_coeff) {
+    counts_[SlotOf(block)] = static_cast<uint8_t>(total_coeff);
+  }
+
+ private:
+  template <BlockCategory kCategory>
+  static int SlotOf(ResidualBlock<kCategory> block) {
+    if (kCategory == BlockCategory::kChromaAc)
+      return kLumaBlocks + kChromaBlocks * block.plane + block.index;
+    return block.index;  // The Intra16x16 DC block goes as block 0.
+  }
+
+  void Gather(const MbNeighbourInfo* mb, int first) {
+    if (!mb) {
+      std::fill_n(&counts_[first], kCountedBlocks, kAbsentCount);
+      return;
+    }
+    static_assert(offsetof(MbNeighbourCommon, totalCoeffChroma) ==
+                  offsetof(MbNeighbourCommon, totalCoeff) + kLumaBlocks);
+    std::memcpy(&counts_[first], mb->totalCoeff.data(), kCountedBlocks);
+  }
+
+  std::array<uint8_t, kTopCounts + kCountedBlocks> counts_;
+};
+
 struct BlockReader {
   BitReader reader;  // A copy, to keep its position in a register.
-  const MbContext& context;
+  CoeffCounts counts;
 
   template <BlockCategory kCategory>
   [[gnu::always_inline]] int operator()(ResidualBlock<kCategory> block, int16_t* levels) {
     constexpr BlockLayout kLayout = LayoutOf(kCategory);
-    const CoeffTokenClass table = GetCoeffTokenTable(context, block);
+    const CoeffTokenClass table = counts.TableOf(block);
     std::fill_n(levels, kLayout.lastPosition + 1, 0);
-    return ReadResidualBlockCavlc<kLayout.maxNumCoeff()>(reader, table,
-                                                         levels + kLayout.firstPosition);
+    const int total_coeff = ReadResidualBlockCavlc<kLayout.maxNumCoeff()>(
+        reader, table, levels + kLayout.firstPosition);
+    if (kCategory != BlockCategory::kLumaDc && kCategory != BlockCategory::kChromaDc) {
+      counts.Set(block, total_coeff);
+    }
+    return total_coeff;
   }
 };
 
 }  // namespace
 
 void ReadMbResidualCavlc(BitReader& reader, MbContext& context) {
-  BlockReader blocks{reader, context};
+  BlockReader blocks{reader, CoeffCounts(context)};
   ForEachResidualBlock(context, blocks);
   reader = blocks.reader;
 }
