@@ -106,8 +106,10 @@ template <int kMaxNumCoeff>
   // Below a level lie the levels still to come and the zeros left.
   for (int below = count - 1; below > 0; --below) {
     block[below + zeros_left] = static_cast<int16_t>(*levels++);
-    const ZeroCount run =
+    ZeroCount run =
         kCavlcTables.runBefore[std::min(zeros_left, kRunBeforeTables)].Find(window.Bits());
+    if (run.value == kNoCodeword) [[unlikely]]
+      run = kCavlcTables.longRunBefore.Find(window.Bits());
     window.Skip(run.length);
     zeros_left -= run.value;
     if (zeros_left < 0) [[unlikely]]

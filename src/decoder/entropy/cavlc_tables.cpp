@@ -26,9 +26,8 @@ consteval void AddCoeffTokens(CoeffTokenClass table, CavlcTableSet& set) {
   }
 }
 
-template <size_t kTables, size_t kValues>
-consteval void AddZeroCounts(const VlcCode (&codes)[kTables][kValues],
-                             CavlcTableSet::ZeroCounts* tables) {
+template <size_t kTables, size_t kValues, typename Table>
+consteval void AddZeroCounts(const VlcCode (&codes)[kTables][kValues], Table* tables) {
   for (size_t table = 0; table < kTables; ++table) {
     for (size_t value = 0; value < kValues; ++value) {
       const VlcCode code = codes[table][value];
@@ -45,8 +44,14 @@ consteval CavlcTableSet BuildTables() {
   }
   AddZeroCounts(kTotalZerosCodes, set.totalZeros.data());
   AddZeroCounts(kChromaDcTotalZerosCodes, set.chromaDcTotalZeros.data());
-  set.runBefore[0].Add(VlcCode{}, {.length = 0, .value = 0});
+  for (int pattern = 0; pattern < 1 << kShortRunBeforeBits; ++pattern) {
+    set.runBefore[0].Add({pattern, kShortRunBeforeBits}, {.length = 0, .value = 0});
+  }
   AddZeroCounts(kRunBeforeCodes, &set.runBefore[1]);
+  for (uint8_t run = 0; run < std::size(kRunBeforeCodes[kRunBeforeTables - 1]); ++run) {
+    const VlcCode code = kRunBeforeCodes[kRunBeforeTables - 1][run];
+    if (code.length > 0) set.longRunBefore.Add(code, {code.length, run});
+  }
   return set;
 }
 

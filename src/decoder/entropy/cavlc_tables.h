@@ -59,6 +59,32 @@ class VlcTable {
   Entry entries_[kMaxZeros + 1][kTails]{};
 };
 
+// Finds a codeword of up to kBits bits by the next kBits bits, with no bit scan. Patterns that a
+// longer codeword or none begins with give Entry{}.
+template <typename Entry, int kBits>
+class ShortVlcTable {
+ public:
+  consteval ShortVlcTable() { std::fill_n(entries_, kPatterns, Entry{}); }
+
+  Entry Find(uint64_t window) const { return entries_[window >> (64 - kBits)]; }
+
+  // Codewords longer than kBits bits are left out. Does not compile if one codeword is a prefix of
+  // another.
+  consteval void Add(VlcCode code, Entry entry) {
+    if (code.length > kBits) return;
+    const int patterns = 1 << (kBits - code.length);
+    for (int pattern = code.bits * patterns; pattern < (code.bits + 1) * patterns; ++pattern) {
+      if (!(entries_[pattern] == Entry{})) __builtin_unreachable();
+      entries_[pattern] = entry;
+    }
+  }
+
+ private:
+  static constexpr int kPatterns = 1 << kBits;
+
+  Entry entries_[kPatterns]{};
+};
+
 // The value of a pattern that is no codeword. It fails the range check that valid codewords need
 // anyway, so the parser has no test for it.
 inline constexpr uint8_t kNoCodeword = 255;
@@ -78,6 +104,8 @@ struct ZeroCount {
   bool operator==(const ZeroCount&) const = default;
 };
 
+inline constexpr int kShortRunBeforeBits = 3;
+
 struct CavlcTableSet {
   using CoeffTokens = VlcTable<CoeffToken, 15, 3>;
   using ZeroCounts = VlcTable<ZeroCount, 11, 2>;
@@ -88,9 +116,11 @@ struct CavlcTableSet {
   CoeffTokens chromaDcCoeffToken;
   std::array<ZeroCounts, 15> totalZeros;                           // By TotalCoeff - 1.
   std::array<ZeroCounts, kChromaDcCoeffs - 1> chromaDcTotalZeros;  // Likewise.
-  // By min(zerosLeft, 7). With no zeros left every pattern is a run of 0 and takes no bits, which
-  // saves the parser a branch that it could not predict.
-  std::array<ZeroCounts, 1 + kRunBeforeTables> runBefore;
+  // By min(zerosLeft, 7), the runs whose codewords have at most three bits: all runs but those of
+  // 7 and more, which begin with 000 and are in longRunBefore. With no zeros left every pattern is
+  // a run of 0 and takes no bits, which saves the parser a branch that it could not predict.
+  std::array<ShortVlcTable<ZeroCount, kShortRunBeforeBits>, 1 + kRunBeforeTables> runBefore;
+  ZeroCounts longRunBefore;  // zerosLeft above 6.
 };
 
 extern const CavlcTableSet kCavlcTables;
