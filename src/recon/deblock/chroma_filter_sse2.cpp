@@ -64,16 +64,16 @@ void DeblockChromaMbSSE2(const LoopFilterContext& context, uint8_t* samples, int
   constexpr unsigned kLeft = 0x01, kInnerVertical = 0x04, kTop = 0x10, kInnerHorizontal = 0x40;
   const unsigned live = LiveEdges(strengths, mb_x, mb_y);
   if ((live & (kLeft | kInnerVertical | kTop | kInnerHorizontal)) == 0) return;
-  const ChromaThresholds thresholds(context, mb_x, mb_y);
-  const EdgeLimits inner(thresholds.Inner());
+  const ChromaLaneThresholds thresholds(context, mb_x, mb_y);
+  const EdgeLimits inner = thresholds.Inner();
   if (live & kLeft) {
     FilterVerticalEdge(samples, stride, strengths.vertical[0],
-                       EdgeLimits(thresholds.Outer(EdgeDirection::kVertical)));
+                       thresholds.Outer(EdgeDirection::kVertical));
   }
   if (live & kInnerVertical) FilterVerticalEdge(samples + 8, stride, strengths.vertical[2], inner);
   if (live & kTop) {
     FilterHorizontalEdge(samples, stride, strengths.horizontal[0],
-                         EdgeLimits(thresholds.Outer(EdgeDirection::kHorizontal)));
+                         thresholds.Outer(EdgeDirection::kHorizontal));
   }
   if (live & kInnerHorizontal) {
     FilterHorizontalEdge(samples + 4 * stride, stride, strengths.horizontal[2], inner);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
+#include <cstdlib>
 
 #include "core/simd_sse2.h"
 #include "recon/deblock/edge_walk.h"
@@ -38,13 +40,19 @@ struct LanesOfIndex {
   Lanes tc0[3];     // By bS - 1.
 };
 
+// Twice the largest slice_alpha_c0_offset_div2 or slice_beta_offset_div2 that a slice may carry.
+constexpr int kMaxFilterOffset = 12;
+
+// By qp + FilterOffsetA (or B) + kMaxFilterOffset. The rows beyond both ends repeat indexA (or B)
+// 0 and 51, so that no index needs clamping.
 inline constexpr auto kLanesOfIndex = [] {
-  std::array<LanesOfIndex, kDeblockIndexCount> table{};
-  for (int index = 0; index < kDeblockIndexCount; ++index) {
-    table[index].alpha.fill(kDeblockAlpha[index]);
-    table[index].beta.fill(kDeblockBeta[index]);
-    table[index].smallStep.fill((kDeblockAlpha[index] >> 2) + 2);
-    for (int i = 0; i < 3; ++i) table[index].tc0[i].fill(kDeblockTc0[index][i + 1]);
+  std::array<LanesOfIndex, kDeblockIndexCount + 2 * kMaxFilterOffset> table{};
+  for (int row = 0; row < std::ssize(table); ++row) {
+    const int index = std::clamp(row - kMaxFilterOffset, 0, kDeblockIndexCount - 1);
+    table[row].alpha.fill(kDeblockAlpha[index]);
+    table[row].beta.fill(kDeblockBeta[index]);
+    table[row].smallStep.fill((kDeblockAlpha[index] >> 2) + 2);
+    for (int i = 0; i < 3; ++i) table[row].tc0[i].fill(kDeblockTc0[index][i + 1]);
   }
   return table;
 }();
@@ -59,11 +67,13 @@ inline __m128i StrengthLanes(EdgeStrengths edge) {
 // The thresholds of an edge.
 class EdgeLimits {
  public:
-  explicit EdgeLimits(FilterIndexes index)
-      : a_(&kLanesOfIndex[index.a]), b_(&kLanesOfIndex[index.b]) {}
+  // The rows of indexA and indexB.
+  EdgeLimits(const LanesOfIndex* a, const LanesOfIndex* b) : a_(a), b_(b) {}
 
   // False at low QPs, where no line can pass.
-  bool CanFilter() const { return std::min(a_, b_) >= &kLanesOfIndex[kFirstFilteringIndex]; }
+  bool CanFilter() const {
+    return std::min(a_, b_) >= &kLanesOfIndex[kMaxFilterOffset + kFirstFilteringIndex];
+  }
 
   __m128i Alpha() const { return Load(&a_->alpha); }
   __m128i Beta() const { return Load(&b_->beta); }
@@ -82,6 +92,43 @@ class EdgeLimits {
   const LanesOfIndex* a_;
   const LanesOfIndex* b_;
 };
+
+// The thresholds of one macroblock's edges in one plane, as rows of kLanesOfIndex. `kQp` names
+// that plane's QP. The slice's offsets are added once, to the rows' bases.
+template <uint8_t MbDeblockRecord::*kQp>
+class LaneThresholds {
+ public:
+  LaneThresholds(const LoopFilterContext& context, int mb_x, int mb_y)
+      : mb_(&context.mbs[context.MbAddress(mb_x, mb_y)]), width_(context.widthInMbs) {
+    const SliceDeblockRecord& slice = context.sliceRecords[mb_->mbSliceIndex];
+    assert(std::abs(slice.FilterOffsetA) <= kMaxFilterOffset);
+    assert(std::abs(slice.FilterOffsetB) <= kMaxFilterOffset);
+    a_ = &kLanesOfIndex[kMaxFilterOffset + slice.FilterOffsetA];
+    b_ = &kLanesOfIndex[kMaxFilterOffset + slice.FilterOffsetB];
+  }
+
+  EdgeLimits Inner() const { return At(mb_->*kQp); }
+
+  // The neighbour must exist. It adds its QP, but not its slice's offsets.
+  EdgeLimits Outer(EdgeDirection direction) const {
+    const MbDeblockRecord& other = mb_[direction == EdgeDirection::kVertical ? -1 : -width_];
+    return At((other.*kQp + mb_->*kQp + 1) >> 1);
+  }
+
+ private:
+  EdgeLimits At(int qp) const {
+    assert(qp < kDeblockIndexCount);
+    return {a_ + qp, b_ + qp};
+  }
+
+  const MbDeblockRecord* mb_;
+  int width_;
+  const LanesOfIndex* a_;
+  const LanesOfIndex* b_;
+};
+
+using LumaLaneThresholds = LaneThresholds<&MbDeblockRecord::mbQp>;
+using ChromaLaneThresholds = LaneThresholds<&MbDeblockRecord::mbChromaQp>;
 
 // Tests are carried as margins, which are non-zero where the test holds, so that a minimum joins
 // two of them and one comparison at the end makes the lane mask.

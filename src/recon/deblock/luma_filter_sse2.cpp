@@ -218,9 +218,9 @@ void FilterHorizontalEdges(uint8_t* samples, ptrdiff_t stride, const Edges& edge
 }
 
 Edges EdgesToFilter(EdgeDirection direction, unsigned live, const MbStrengths& strengths,
-                    const LumaThresholds& thresholds) {
-  const EdgeLimits inner(thresholds.Inner());
-  const EdgeLimits outer = live & 1 ? EdgeLimits(thresholds.Outer(direction)) : inner;
+                    const LumaLaneThresholds& thresholds) {
+  const EdgeLimits inner = thresholds.Inner();
+  const EdgeLimits outer = live & 1 ? thresholds.Outer(direction) : inner;
   const unsigned possible = (outer.CanFilter() ? 0b0001 : 0) | (inner.CanFilter() ? 0b1110 : 0);
   return {live & possible, strengths.Edges(direction), outer, inner};
 }
@@ -229,7 +229,7 @@ void DeblockLumaMbSSE2(const LoopFilterContext& context, uint8_t* samples, int m
                        ptrdiff_t stride, const MbStrengths& strengths) {
   const unsigned live = LiveEdges(strengths, mb_x, mb_y);
   if (live == 0) return;
-  const LumaThresholds thresholds(context, mb_x, mb_y);
+  const LumaLaneThresholds thresholds(context, mb_x, mb_y);
   const Edges vertical = EdgesToFilter(EdgeDirection::kVertical, live, strengths, thresholds);
   const Edges horizontal =
       EdgesToFilter(EdgeDirection::kHorizontal, live >> 4, strengths, thresholds);
