@@ -132,12 +132,25 @@ void StoreStrip(uint8_t* samples, ptrdiff_t stride, Strip& columns) {
   }
 }
 
-// Transposes only the eight columns round a vertical edge, and back only if they changed.
+// Four columns of 16 rows, from `first` on.
+void StoreFourColumns(uint8_t* first, ptrdiff_t stride, const __m128i* columns) {
+  __m128i rows[4] = {columns[0], columns[1], columns[2], columns[3]};
+  Riffle<2>(rows);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) StoreFourRows(first + 4 * i * stride, stride, rows[i]);
+}
+
+// Transposes only the eight columns round a vertical edge, and back only those that changed: p2..q2
+// for bS 4, else p1..q1.
 void FilterLoneVerticalEdge(uint8_t* q, ptrdiff_t stride, EdgeStrengths edge,
                             const EdgeLimits& limits) {
   Strip columns;
   LoadStrip(q - 4, stride, columns);
-  if (FilterEdge(columns + 4, 1, edge, limits)) StoreStrip(q - 4, stride, columns);
+  if (IsStrongEdge(edge)) {
+    if (FilterStrongly(columns + 4, 1, limits)) StoreStrip(q - 4, stride, columns);
+  } else if (FilterNormally(columns + 4, 1, edge, limits)) {
+    StoreFourColumns(q - 2, stride, columns + 2);
+  }
 }
 
 // The left macroblock edge, between the neighbour in the picture and the first four of `own`.
@@ -150,10 +163,7 @@ void FilterLeftEdge(uint8_t* samples, ptrdiff_t stride, __m128i* own, EdgeStreng
   own[0] = columns[4];
   own[1] = columns[5];
   own[2] = columns[6];
-  __m128i rows[4] = {columns[0], columns[1], columns[2], columns[3]};
-  Riffle<2>(rows);
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; ++i) StoreFourRows(samples - 4 + 4 * i * stride, stride, rows[i]);
+  StoreFourColumns(samples - 4, stride, columns);
 }
 
 // The edges of one direction that have something to filter.
