@@ -50,6 +50,34 @@ void ReadIntra4x4Modes(BitReader& reader, MbPredInfo& pred) {
   }
 }
 
+// se(v) of a codeNum below 2^31, as ReadSe gives it.
+constexpr int SignedOfCodeNum(uint32_t code) {
+  const int magnitude = static_cast<int>((code >> 1) + (code & 1));
+  return (code & 1) != 0 ? magnitude : -magnitude;
+}
+
+// mvd_lX[][][0] and [1]. Both codes come from one window when each has at most kShortZeros leading
+// zeros, as they nearly always do: they then take no more than the window's 57 valid bits, and
+// their values lie within 16 bits.
+[[gnu::always_inline]] inline MotionVector ReadMvdCavlc(BitReader& reader) {
+  constexpr int kShortZeros = 13;
+  constexpr uint64_t kStopper = uint64_t{1} << (63 - kShortZeros - 1);
+  const uint64_t window = reader.Window64();
+  const int zeros_x = __builtin_clzll(window | kStopper);
+  const int length_x = 2 * zeros_x + 1;
+  const uint64_t rest = window << length_x;
+  const int zeros_y = __builtin_clzll(rest | kStopper);
+  if (zeros_x <= kShortZeros && zeros_y <= kShortZeros) [[likely]] {
+    const int length_y = 2 * zeros_y + 1;
+    reader.SkipBits(length_x + length_y);
+    const auto code_x = static_cast<uint32_t>(window >> (64 - length_x)) - 1;
+    const auto code_y = static_cast<uint32_t>(rest >> (64 - length_y)) - 1;
+    return MakeMv(SignedOfCodeNum(code_x), SignedOfCodeNum(code_y));
+  }
+  const int x = ReadSeWithin(reader, INT16_MIN, INT16_MAX);
+  return MakeMv(x, ReadSeWithin(reader, INT16_MIN, INT16_MAX));
+}
+
 // What mb_pred and sub_mb_pred share: all reference indices, then all vector differences.
 void ReadMotion(BitReader& shared_reader, MbContext& context) {
   BitReader reader = shared_reader;
@@ -59,9 +87,7 @@ void ReadMotion(BitReader& shared_reader, MbContext& context) {
     for (MotionRecord& record : records) record.refIdx[list] = ref_idx;
   });
   ForEachMvd(context, [&](int, PartitionRect, MotionVector* mvd) {
-    if (!mvd) return;
-    const int x = ReadSeWithin(reader, INT16_MIN, INT16_MAX);
-    *mvd = MakeMv(x, ReadSeWithin(reader, INT16_MIN, INT16_MAX));
+    if (mvd) *mvd = ReadMvdCavlc(reader);
   });
   shared_reader = reader;
 }
