@@ -3,7 +3,8 @@
 namespace jvt {
 
 void MbNeighbourRow::StoreMbNeighbourInfo(const MbContext& context, int slot) {
-  StoreWith(context, slot, [](auto& to, const auto& from) { to = from; });
+  StoreWith(
+      context, slot, [](auto& to, const auto& from) { to = from; }, PointGridAtRecords);
 }
 
 }  // namespace jvt

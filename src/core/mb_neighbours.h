@@ -27,9 +27,10 @@ class MbNeighbourRow {
  private:
   void StoreMbNeighbourInfo(const MbContext& context, int slot);
   void StoreMbNeighbourInfoSSE2(const MbContext& context, int slot);
-  // What the two share. `copy(to, from)` assigns one part of a record.
-  template <typename Copy>
-  void StoreWith(const MbContext& context, int slot, Copy copy);
+  // What the two share. `copy(to, from)` assigns one part of a record; `point_grid` is as
+  // MotionRecordPool::StoreMbMotionRecords takes it.
+  template <typename Copy, typename PointGrid>
+  void StoreWith(const MbContext& context, int slot, Copy copy, PointGrid point_grid);
 
   std::vector<MbNeighbourInfo> entries_;
 };
@@ -46,8 +47,9 @@ inline void MbNeighbourRow::SetUpMbNeighbours(int first_mb_in_slice, MbContext& 
   InitMbNeighbourInfo(context.entropy_coding_mode_flag, *context.nbCur);
 }
 
-template <typename Copy>
-void MbNeighbourRow::StoreWith(const MbContext& context, int slot, Copy copy) {
+template <typename Copy, typename PointGrid>
+void MbNeighbourRow::StoreWith(const MbContext& context, int slot, Copy copy,
+                               PointGrid point_grid) {
   MbNeighbourInfo& entry = entries_[context.mbX];
   // CABAC never looks above left.
   MbNeighbourCommon &common = entry, &above_left = entries_.back();
@@ -58,7 +60,7 @@ void MbNeighbourRow::StoreWith(const MbContext& context, int slot, Copy copy) {
   MotionRecordPool& pool = context.frame->motionRecords;
   if (const int count = context.predInfo->recordCount; count > 0) {
     entry.motion = pool.StoreMbMotionRecords(context.mbX, context.mbY, slot, context.motion, count,
-                                             context.mbRecordGrid);
+                                             context.mbRecordGrid, point_grid);
   } else {
     pool.MarkIntraMb(context.mbAddr);
     entry.motion = pool.DefaultRecord();

@@ -73,6 +73,18 @@ inline const MotionRecord& RecordOfBlock(const MotionRecord* records, int block)
   return records[LayoutOf(records[0].partitionShape).recordOfBlock[block]];
 }
 
+// Points the sixteen entries of a macroblock in the loop filter's grid, the first at `grid`, at its
+// stored records, as `record_of_raster` has them for each block.
+inline void PointGridAtRecords(const MotionRecord** grid, int grid_stride,
+                               const MotionRecord* stored,
+                               const std::array<uint8_t, kLumaBlocks>& record_of_raster) {
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      grid[row * grid_stride + column] = stored + record_of_raster[4 * row + column];
+    }
+  }
+}
+
 // The records of every macroblock of one picture. Slice jobs store into it at once without a
 // lock: each pair of slice contexts shares a buffer, which they fill from opposite ends. A buffer
 // holds sixteen records for each macroblock, so the ends cannot meet while every macroblock is
@@ -98,10 +110,17 @@ class MotionRecordPool {
 
   // Files the 1 to 16 records of a macroblock and returns where they now live. `slot` is the index
   // of the calling slice context. `grid` is the loop filter's: a pointer for each 4x4 block of the
-  // picture, in raster order.
+  // picture, in raster order. `point_grid` does what PointGridAtRecords does, and is called only
+  // when there are several records.
+  template <typename PointGrid>
   const MotionRecord* StoreMbMotionRecords(int mb_x, int mb_y, int slot,
                                            const MotionRecord* records, int count,
-                                           const MotionRecord** grid);
+                                           const MotionRecord** grid, PointGrid point_grid);
+  const MotionRecord* StoreMbMotionRecords(int mb_x, int mb_y, int slot,
+                                           const MotionRecord* records, int count,
+                                           const MotionRecord** grid) {
+    return StoreMbMotionRecords(mb_x, mb_y, slot, records, count, grid, PointGridAtRecords);
+  }
 
  private:
   // One end of a buffer, on a cache line of its own. Even slots grow down, odd slots up.
@@ -118,10 +137,11 @@ class MotionRecordPool {
   std::vector<BufferEnd> ends_;         // By slot.
 };
 
-inline const MotionRecord* MotionRecordPool::StoreMbMotionRecords(int mb_x, int mb_y, int slot,
-                                                                  const MotionRecord* records,
-                                                                  int count,
-                                                                  const MotionRecord** grid) {
+template <typename PointGrid>
+const MotionRecord* MotionRecordPool::StoreMbMotionRecords(int mb_x, int mb_y, int slot,
+                                                           const MotionRecord* records, int count,
+                                                           const MotionRecord** grid,
+                                                           PointGrid point_grid) {
   MotionRecord*& end = ends_[slot].next;
   MotionRecord* const stored = slot & 1 ? end : end - count;
   end = slot & 1 ? stored + count : stored;
@@ -136,12 +156,7 @@ inline const MotionRecord* MotionRecordPool::StoreMbMotionRecords(int mb_x, int 
     return stored;
   }
   for (int i = 1; i < count; ++i) stored[i] = records[i];
-  const PartitionLayout& layout = LayoutOf(records[0].partitionShape);
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 4; ++column) {
-      grid[row * grid_stride + column] = stored + layout.recordOfRaster[4 * row + column];
-    }
-  }
+  point_grid(grid, grid_stride, stored, LayoutOf(records[0].partitionShape).recordOfRaster);
   return stored;
 }
 
