@@ -11,15 +11,15 @@ using namespace sse2;
 alignas(32) constexpr uint8_t kLeftTileMask[2 * kTileSize] = {
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
 
-// Reads rows of one plane without a branch. A row is two overlapping loads, one running off the end
-// of the left tile's line and one starting before the right tile's, and a mask picks the good part
-// of each. A block within one tile column loads its own line twice, and so touches no other memory.
+// Reads rows of one plane that run into the tile to the right, without a branch. A row is two
+// overlapping loads, one running off the end of the left tile's line and one starting before the
+// right tile's, and a mask picks the good part of each.
 template <int kWidth>
-class RowReader {
+class CrossingRowReader {
  public:
-  explicit RowReader(const TileBlock& block)
+  explicit CrossingRowReader(const TileBlock& block)
       : left_(block.plane + block.column),
-        right_(left_ + (block.column + kWidth > kTileSize) * (kTileBytes - kTileSize)),
+        right_(left_ + kTileBytes - kTileSize),
         line_offsets_(block.lineOffsets),
         mask_(LoadUnaligned(kLeftTileMask + block.column)) {}
 
@@ -37,6 +37,31 @@ class RowReader {
   __m128i mask_;
 };
 
+// Reads rows of a block that lies in one tile column: one load of its own line for each row, and no
+// other memory.
+template <int kWidth>
+class InTileRowReader {
+ public:
+  explicit InTileRowReader(const TileBlock& block)
+      : samples_(block.plane + block.column), line_offsets_(block.lineOffsets) {}
+
+  __m128i Row(int row) const { return LoadLow<kWidth>(samples_ + line_offsets_[row]); }
+
+ private:
+  const uint8_t* samples_;
+  const int32_t* line_offsets_;
+};
+
+// Calls `body` with the reader for the rows of `block`, chosen once for the block.
+template <int kWidth, class Body>
+[[gnu::always_inline]] inline void WithRowReader(const TileBlock& block, Body body) {
+  if (block.column + kWidth <= kTileSize) {
+    body(InTileRowReader<kWidth>(block));
+  } else {
+    body(CrossingRowReader<kWidth>(block));
+  }
+}
+
 template <int kWidth, class RowSource>
 void StoreRows(uint8_t* dst, ptrdiff_t stride, int height, RowSource row) {
   for (int y = 0; y < height; y += 4) {
@@ -51,8 +76,9 @@ void FetchLumaBlockSSE2(const BlockRect& rect, const HalfSampleCache& cache, Til
                         uint8_t* dst, ptrdiff_t stride) {
   const TileBlock block(cache, rect, {plane, 0, 0});
   WithBlockWidth(rect.width, [&](auto width) {
-    const RowReader<width> reader(block);
-    StoreRows<width>(dst, stride, rect.height, [&](int y) { return reader.Row(y); });
+    WithRowReader<width>(block, [&](const auto& reader) {
+      StoreRows<width>(dst, stride, rect.height, [&](int y) { return reader.Row(y); });
+    });
   });
 }
 
@@ -61,10 +87,12 @@ void PredictLumaQpelSSE2(const BlockRect& rect, const HalfSampleCache& cache,
   const TileBlock block_a(cache, rect, code.a);
   const TileBlock block_b(cache, rect, code.b);
   WithBlockWidth(rect.width, [&](auto width) {
-    const RowReader<width> a(block_a);
-    const RowReader<width> b(block_b);
-    StoreRows<width>(dst, stride, rect.height,
-                     [&](int y) { return _mm_avg_epu8(a.Row(y), b.Row(y)); });
+    WithRowReader<width>(block_a, [&](const auto& a) {
+      WithRowReader<width>(block_b, [&](const auto& b) {
+        StoreRows<width>(dst, stride, rect.height,
+                         [&](int y) { return _mm_avg_epu8(a.Row(y), b.Row(y)); });
+      });
+    });
   });
 }
 
