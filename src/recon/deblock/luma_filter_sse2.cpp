@@ -113,11 +113,13 @@ void Riffle(__m128i (&v)[kCount]) {
 // Eight columns of 16 rows, a column per vector.
 using Strip = __m128i[8];
 
+// The row pointers below advance by a stride: written as i * stride, each of the sixteen row
+// addresses is kept for the stores, and most of them spill.
 void LoadStrip(const uint8_t* samples, ptrdiff_t stride, Strip& columns) {
+  const uint8_t* row = samples;
 #pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
-    columns[i] =
-        _mm_unpacklo_epi8(LoadLow<8>(samples + i * stride), LoadLow<8>(samples + (i + 8) * stride));
+  for (int i = 0; i < 8; ++i, row += stride) {
+    columns[i] = _mm_unpacklo_epi8(LoadLow<8>(row), LoadLow<8>(row + 8 * stride));
   }
   Riffle<3>(columns);
 }
@@ -200,10 +202,11 @@ void FilterAdjacentVerticalEdges(uint8_t* samples, ptrdiff_t stride, const Edges
   std::copy_n(columns + 8, 8, right);
   Riffle<3>(right);
   // Whole rows, so that the horizontal edges can load them straight from the store buffer.
+  uint8_t* row = samples;
 #pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
-    Store(samples + 2 * i * stride, _mm_unpacklo_epi64(left[i], right[i]));
-    Store(samples + (2 * i + 1) * stride, _mm_unpackhi_epi64(left[i], right[i]));
+  for (int i = 0; i < 8; ++i, row += 2 * stride) {
+    Store(row, _mm_unpacklo_epi64(left[i], right[i]));
+    Store(row + stride, _mm_unpackhi_epi64(left[i], right[i]));
   }
 }
 
