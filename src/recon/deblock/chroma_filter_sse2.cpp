@@ -27,13 +27,17 @@ bool FilterLanes(CentreLanes& line, EdgeStrengths edge, const EdgeLimits& limits
 
 // Transposes 8 rows of 4 pairs.
 CentreLanes LoadColumns(const uint8_t* p1, ptrdiff_t stride) {
-  const auto two_rows = [&](int row) {
-    return _mm_unpacklo_epi16(LoadLow<8>(p1 + row * stride), LoadLow<8>(p1 + (row + 1) * stride));
+  // Row by row from a running pointer, which keeps fewer addresses alive.
+  const auto two_rows = [&] {
+    const __m128i upper = LoadLow<8>(p1);
+    const __m128i lower = LoadLow<8>(p1 + stride);
+    p1 += 2 * stride;
+    return _mm_unpacklo_epi16(upper, lower);
   };
-  const __m128i rows01 = two_rows(0);
-  const __m128i rows23 = two_rows(2);
-  const __m128i rows45 = two_rows(4);
-  const __m128i rows67 = two_rows(6);
+  const __m128i rows01 = two_rows();
+  const __m128i rows23 = two_rows();
+  const __m128i rows45 = two_rows();
+  const __m128i rows67 = two_rows();
   const __m128i upper_p = _mm_unpacklo_epi32(rows01, rows23);
   const __m128i upper_q = _mm_unpackhi_epi32(rows01, rows23);
   const __m128i lower_p = _mm_unpacklo_epi32(rows45, rows67);
