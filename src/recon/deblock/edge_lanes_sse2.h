@@ -34,11 +34,13 @@ inline unsigned LiveEdges(const MbStrengths& strengths, int mb_x, int mb_y) {
 // shuffles.
 struct alignas(16) Lanes : std::array<uint8_t, 16> {};
 
-struct LanesOfIndex {
+// Padded to 128 bytes, so that a row is found by a shift rather than a multiplication.
+struct alignas(128) LanesOfIndex {
   Lanes alpha, beta;
   Lanes smallStep;  // The bound on |p0 - q0| of the long bS 4 filter.
   Lanes tc0[3];     // By bS - 1.
 };
+static_assert(sizeof(LanesOfIndex) == 128);
 
 // Twice the largest slice_alpha_c0_offset_div2 or slice_beta_offset_div2 that a slice may carry.
 constexpr int kMaxFilterOffset = 12;
