@@ -215,8 +215,8 @@ class CoeffCounts {
 };
 
 struct BlockReader {
-  BitReader reader;  // A copy, to keep its position in a register.
-  CoeffCounts counts;
+  BitReader reader;     // A copy, to keep its position in a register.
+  CoeffCounts& counts;  // Apart, so that the reader is not kept in memory with the counts.
 
   template <BlockCategory kCategory>
   [[gnu::always_inline]] int operator()(ResidualBlock<kCategory> block, int16_t* levels) {
@@ -235,7 +235,8 @@ struct BlockReader {
 }  // namespace
 
 void ReadMbResidualCavlc(BitReader& reader, MbContext& context) {
-  BlockReader blocks{reader, CoeffCounts(context)};
+  CoeffCounts counts(context);
+  BlockReader blocks{reader, counts};
   ForEachResidualBlock(context, blocks);
   reader = blocks.reader;
 }
