@@ -68,13 +68,15 @@ inline void PredictLuma(const PictureBuffer& reference, const BlockRect& area, M
   }
 }
 
+// Chroma goes first. The luma tiles are the reads that most often miss the cache, and the chroma
+// work gives the lines that were asked for ahead more time to arrive.
 template <class Kernels>
 inline void PredictFrom(const Frame& reference, const BlockRect& area, MotionVector mv,
                         const MbPlanes& dest) {
   const PictureBuffer& picture = reference.picture;
-  PredictLuma<Kernels>(picture, area, mv, dest.luma, dest.lumaStride);
   Kernels::kChroma(ReferenceArea(picture, SamplePlane::kChroma, area, mv), picture, mv.x & 7,
                    mv.y & 7, dest.chroma, dest.chromaStride);
+  PredictLuma<Kernels>(picture, area, mv, dest.luma, dest.lumaStride);
 }
 
 // Stands in for the prediction from a reference that the list does not hold.
