@@ -3,8 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 
 #include "core/mb_context.h"
 
@@ -67,15 +65,10 @@ inline MotionVector PredictMvMedian(const MvNeighbours& neighbours, int list, in
   // is hard to foresee, so it is looked up and not branched on.
   static constexpr uint8_t kChoiceOfMatches[8] = {0, 1, 2, 0, 3, 0, 0, 0};
   const auto same = [&](const MotionRecord& record) { return record.refIdx[list] == ref_idx; };
-  // The choices are whole 32-bit words: a median stored as two halves and read back as one word
-  // would wait for both stores to reach the cache.
-  const auto word = [](MotionVector mv) { return std::bit_cast<uint32_t>(mv); };
-  const uint32_t median =
-      static_cast<uint16_t>(MedianOfThree(a.mv[list].x, b.mv[list].x, c.mv[list].x)) |
-      static_cast<uint32_t>(MedianOfThree(a.mv[list].y, b.mv[list].y, c.mv[list].y)) << 16;
-  const uint32_t choices[] = {median, word(a.mv[list]), word(b.mv[list]), word(c.mv[list])};
-  return std::bit_cast<MotionVector>(
-      choices[kChoiceOfMatches[same(a) + 2 * same(b) + 4 * same(c)]]);
+  const MotionVector choices[] = {MakeMv(MedianOfThree(a.mv[list].x, b.mv[list].x, c.mv[list].x),
+                                         MedianOfThree(a.mv[list].y, b.mv[list].y, c.mv[list].y)),
+                                  a.mv[list], b.mv[list], c.mv[list]};
+  return choices[kChoiceOfMatches[same(a) + 2 * same(b) + 4 * same(c)]];
 }
 
 // The predictor of partition `record` of any shape. The halves of a 16x8 or 8x16 macroblock each
