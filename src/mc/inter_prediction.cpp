@@ -153,8 +153,9 @@ constexpr int kLumaBytesThatStayCached = 256 * 1024;
 
 // A larger picture's tiles lie far beyond the processor's caches, and are read in a pattern that it
 // cannot foresee. Motion changes slowly along a row, so this asks for what the macroblocks ahead
-// would newly read if they moved like this one: a tile's worth of lines, in all planes since the
-// fractions do change, and a quarter of the chroma rows, whose cache lines serve four macroblocks.
+// would newly read if they moved like this one: its 16 rows and the row below, five cache lines
+// wherever the rows start, in all planes since the fractions do change; and a quarter of the chroma
+// rows, whose cache lines serve four macroblocks.
 [[gnu::always_inline]] inline void PrefetchAhead(const MbContext& ctx, int list) {
   constexpr int kLumaAhead = 2 * kMbSize, kChromaAhead = 5 * kMbSize;
   constexpr int kLinesPerFetch = kCacheAlignment / kTileSize;
@@ -168,7 +169,7 @@ constexpr int kLumaBytesThatStayCached = 256 * 1024;
   };
 
   const TileBlock luma(*picture.halfSampleCache, ahead(SamplePlane::kLuma, kLumaAhead), {});
-  for (int row = kLinesPerFetch; row <= kMbSize; row += kLinesPerFetch) {
+  for (int row = 0; row <= kMbSize; row += kLinesPerFetch) {
     for (int plane = 0; plane < kTileBytes; plane += kTilePlaneBytes) {
       __builtin_prefetch(luma.plane + luma.lineOffsets[row] + plane);
     }
