@@ -20,17 +20,21 @@ __m128i PackHalfSamples(__m128i low_sums, __m128i high_sums) {
   return _mm_packus_epi16(_mm_srai_epi16(low_sums, 5), _mm_srai_epi16(high_sums, 5));
 }
 
-// Sixteen half samples b; at_n holds the sixteen source samples from column n - 2 on. Even and odd
-// columns are filtered apart: they share five of their six inputs, and no shuffle widens them.
-__m128i HorizontalHalves(__m128i at_0, __m128i at_2, __m128i at_4, __m128i at_6) {
+// The half samples b of one line, shifted but not yet narrowed, even and odd columns apart; at_n
+// holds the sixteen source samples from column n - 2 on. Even and odd columns are filtered apart:
+// they share five of their six inputs, and no shuffle widens them.
+struct HalfSampleLanes {
+  __m128i even, odd;
+};
+
+HalfSampleLanes HorizontalHalves(__m128i at_0, __m128i at_2, __m128i at_4, __m128i at_6) {
   const __m128i low_byte = _mm_set1_epi16(0xFF);
   const __m128i s[] = {_mm_and_si128(at_0, low_byte), _mm_srli_epi16(at_0, 8),
                        _mm_and_si128(at_2, low_byte), _mm_srli_epi16(at_2, 8),
                        _mm_and_si128(at_4, low_byte), _mm_srli_epi16(at_4, 8),
                        _mm_and_si128(at_6, low_byte)};
-  const __m128i even_then_odd = PackHalfSamples(RoundedSixTap(s[0], s[1], s[2], s[3], s[4], s[5]),
-                                                RoundedSixTap(s[1], s[2], s[3], s[4], s[5], s[6]));
-  return _mm_unpacklo_epi8(even_then_odd, _mm_srli_si128(even_then_odd, 8));
+  return {_mm_srai_epi16(RoundedSixTap(s[0], s[1], s[2], s[3], s[4], s[5]), 5),
+          _mm_srai_epi16(RoundedSixTap(s[1], s[2], s[3], s[4], s[5], s[6]), 5)};
 }
 
 // Eight centre samples, unclipped. With a, b, c the outer, middle and inner pairs, the sum
@@ -77,18 +81,33 @@ void FillPlane(uint8_t* plane, __m128i line) {
 }
 
 struct Sse2TileKernels {
+  // Two lines at a time: the even columns of both narrow in one pack, the odd ones in another,
+  // and one unpack for each line puts its columns back in order.
   template <const TileWindows& kWindows>
   static void FilterHorizontal(uint8_t* tile, LumaStrip strip) {
-#pragma GCC unroll 4
-    for (int line = 0; line < kTileSize; ++line, tile += kTileSize) {
-      const uint8_t* row = strip.Line(line);
-      const __m128i own = ReadWindow(row, kWindows.centre);
-      const __m128i halves =
-          HorizontalHalves(ShiftedLine<kWindows, -2>(row, own), own,
-                           ShiftedLine<kWindows, 2>(row, own), ShiftedLine<kWindows, 4>(row, own));
-      Store(tile + PlaneOffset(TilePlane::kFull), own);
-      Store(tile + PlaneOffset(TilePlane::kHorizontal), halves);
-    }
+#pragma GCC unroll 8
+    for (int line = 0; line < kTileSize; line += 2) FilterLinePair<kWindows>(tile, strip, line);
+  }
+
+  template <const TileWindows& kWindows>
+  static void FilterLinePair(uint8_t* tile, LumaStrip strip, int line) {
+    uint8_t* full = tile + PlaneOffset(TilePlane::kFull) + line * kTileSize;
+    uint8_t* half = tile + PlaneOffset(TilePlane::kHorizontal) + line * kTileSize;
+    const HalfSampleLanes upper = FilterLine<kWindows>(full, strip.Line(line));
+    const HalfSampleLanes lower = FilterLine<kWindows>(full + kTileSize, strip.Line(line + 1));
+    const __m128i even = _mm_packus_epi16(upper.even, lower.even);
+    const __m128i odd = _mm_packus_epi16(upper.odd, lower.odd);
+    Store(half, _mm_unpacklo_epi8(even, odd));
+    Store(half + kTileSize, _mm_unpackhi_epi8(even, odd));
+  }
+
+  // Stores the line of the full plane and gives the half samples.
+  template <const TileWindows& kWindows>
+  static HalfSampleLanes FilterLine(uint8_t* full, const uint8_t* row) {
+    const __m128i own = ReadWindow(row, kWindows.centre);
+    Store(full, own);
+    return HorizontalHalves(ShiftedLine<kWindows, -2>(row, own), own,
+                            ShiftedLine<kWindows, 2>(row, own), ShiftedLine<kWindows, 4>(row, own));
   }
 
   // Goes down the two halves of the tile in turn, so that the five rows which one line shares with
