@@ -144,8 +144,9 @@ void StoreFourColumns(uint8_t* first, ptrdiff_t stride, const __m128i* columns) 
 
 // Transposes only the eight columns round a vertical edge, and back only those that changed: p2..q2
 // for bS 4, else p1..q1.
-void FilterLoneVerticalEdge(uint8_t* q, ptrdiff_t stride, EdgeStrengths edge,
-                            const EdgeLimits& limits) {
+[[gnu::noinline, gnu::flatten]] void FilterLoneVerticalEdge(uint8_t* q, ptrdiff_t stride,
+                                                            EdgeStrengths edge,
+                                                            const EdgeLimits& limits) {
   Strip columns;
   LoadStrip(q - 4, stride, columns);
   if (IsStrongEdge(edge)) {
@@ -186,7 +187,8 @@ bool FilterInnerEdges(__m128i* first, ptrdiff_t step, const Edges& edges) {
 }
 
 // Adjacent edges share columns, so the whole macroblock is transposed once for all of them.
-void FilterAdjacentVerticalEdges(uint8_t* samples, ptrdiff_t stride, const Edges& edges) {
+[[gnu::noinline, gnu::flatten]] void FilterAdjacentVerticalEdges(uint8_t* samples, ptrdiff_t stride,
+                                                                 const Edges& edges) {
   __m128i columns[16];
   Strip left, right;
   LoadStrip(samples, stride, left);
@@ -210,8 +212,9 @@ void FilterAdjacentVerticalEdges(uint8_t* samples, ptrdiff_t stride, const Edges
   }
 }
 
-[[gnu::noinline, gnu::flatten]] void FilterVerticalEdges(uint8_t* samples, ptrdiff_t stride,
-                                                         const Edges& edges) {
+// The two forms below are out of line and each saves only the registers it needs: the lone edge,
+// half of all calls, would otherwise pay the prologue of the whole-block transpose.
+void FilterVerticalEdges(uint8_t* samples, ptrdiff_t stride, const Edges& edges) {
   if (edges.live & (edges.live >> 1)) {
     FilterAdjacentVerticalEdges(samples, stride, edges);
     return;
