@@ -212,7 +212,7 @@ bool FilterInnerEdges(__m128i* first, ptrdiff_t step, const Edges& edges) {
   }
 }
 
-// The two forms below are out of line and each saves only the registers it needs: the lone edge,
+// The two forms above are out of line and each saves only the registers it needs: the lone edge,
 // half of all calls, would otherwise pay the prologue of the whole-block transpose.
 void FilterVerticalEdges(uint8_t* samples, ptrdiff_t stride, const Edges& edges) {
   if (edges.live & (edges.live >> 1)) {
