@@ -68,15 +68,27 @@ inline void PredictLuma(const PictureBuffer& reference, const BlockRect& area, M
   }
 }
 
-// Chroma goes first. The luma tiles are the reads that most often miss the cache, and the chroma
-// work gives the lines that were asked for ahead more time to arrive.
 template <class Kernels>
-inline void PredictFrom(const Frame& reference, const BlockRect& area, MotionVector mv,
-                        const MbPlanes& dest) {
+inline void PredictChromaFrom(const Frame& reference, const BlockRect& area, MotionVector mv,
+                              const MbPlanes& dest) {
   const PictureBuffer& picture = reference.picture;
   Kernels::kChroma(ReferenceArea(picture, SamplePlane::kChroma, area, mv), picture, mv.x & 7,
                    mv.y & 7, dest.chroma, dest.chromaStride);
-  PredictLuma<Kernels>(picture, area, mv, dest.luma, dest.lumaStride);
+}
+
+template <class Kernels>
+inline void PredictLumaFrom(const Frame& reference, const BlockRect& area, MotionVector mv,
+                            const MbPlanes& dest) {
+  PredictLuma<Kernels>(reference.picture, area, mv, dest.luma, dest.lumaStride);
+}
+
+// Chroma goes first, here and for both lists. The luma tiles are the reads that most often miss the
+// cache, and the chroma work gives the lines that were asked for ahead more time to arrive.
+template <class Kernels>
+inline void PredictFrom(const Frame& reference, const BlockRect& area, MotionVector mv,
+                        const MbPlanes& dest) {
+  PredictChromaFrom<Kernels>(reference, area, mv, dest);
+  PredictLumaFrom<Kernels>(reference, area, mv, dest);
 }
 
 // Stands in for the prediction from a reference that the list does not hold.
@@ -127,8 +139,11 @@ inline void PredictBothLists(const MbContext& ctx, const PartitionJob& job) {
   if (!reference0 || !reference1) return FillGrey(job);
   alignas(16) uint8_t luma[kMbLumaSamples];
   alignas(16) uint8_t chroma[kMbChromaSamples];
-  PredictFrom<Kernels>(*reference0, job.area, job.motion.mv[0], job.dest);
-  PredictFrom<Kernels>(*reference1, job.area, job.motion.mv[1], {luma, kMbSize, chroma, kMbSize});
+  const MbPlanes list1 = {luma, kMbSize, chroma, kMbSize};
+  PredictChromaFrom<Kernels>(*reference0, job.area, job.motion.mv[0], job.dest);
+  PredictChromaFrom<Kernels>(*reference1, job.area, job.motion.mv[1], list1);
+  PredictLumaFrom<Kernels>(*reference0, job.area, job.motion.mv[0], job.dest);
+  PredictLumaFrom<Kernels>(*reference1, job.area, job.motion.mv[1], list1);
   CombineLists<Kernels>(*ctx.weights, job, SamplePlane::kLuma, luma);
   CombineLists<Kernels>(*ctx.weights, job, SamplePlane::kChroma, chroma);
 }
