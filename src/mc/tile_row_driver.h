@@ -75,7 +75,7 @@ class TileRowDriver {
     const int last = width_in_mbs - 1;
     InterpolateLeftBorderTiles();
     if (last == 0) {
-      FilterTileHorizontal(Tile(0), strip_, tile_windows::kFirstAndLast);
+      Kernels::template FilterHorizontal<tile_windows::kFirstAndLast>(Tile(0), strip_);
     } else {
       InterpolateInteriorTile<tile_windows::kFirst>(0);
       for (int mb_x = 1; mb_x < last; ++mb_x)
