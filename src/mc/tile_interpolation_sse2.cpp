@@ -20,9 +20,10 @@ __m128i PackHalfSamples(__m128i low_sums, __m128i high_sums) {
   return _mm_packus_epi16(_mm_srai_epi16(low_sums, 5), _mm_srai_epi16(high_sums, 5));
 }
 
-// The half samples b of one line, shifted but not yet narrowed, even and odd columns apart; at_n
-// holds the sixteen source samples from column n - 2 on. Even and odd columns are filtered apart:
-// they share five of their six inputs, and no shuffle widens them.
+// The half samples b of one line, shifted but neither clipped nor narrowed, even columns in one
+// vector and odd ones in the other; at_n holds the sixteen source samples from column n - 2 on.
+// Even and odd columns are filtered apart: they share five of their six inputs, and no shuffle
+// widens them.
 struct HalfSampleLanes {
   __m128i even, odd;
 };
@@ -82,7 +83,8 @@ void FillPlane(uint8_t* plane, __m128i line) {
 
 struct Sse2TileKernels {
   // Two lines at a time: the even columns of both narrow in one pack, the odd ones in another,
-  // and one unpack for each line puts its columns back in order.
+  // and one unpack for each line puts its columns back in order. Unrolled in full, as counting
+  // and addressing were a twentieth of the loop's instructions.
   template <const TileWindows& kWindows>
   static void FilterHorizontal(uint8_t* tile, LumaStrip strip) {
 #pragma GCC unroll 8
