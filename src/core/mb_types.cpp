@@ -20,11 +20,11 @@ constexpr MotionRecord BlankRecord(PredMode mode, PartitionShape shape) {
 }  // namespace
 
 // clang-format off
-const std::array<InterMbType, kPMbTypeCount> kPMbTypes = {{
+constexpr std::array<InterMbType, kPMbTypeCount> kPMbTypes = {{
     {1, {kL0, kNone}, k16x16}, {2, {kL0, kL0}, k16x8}, {2, {kL0, kL0}, k8x16},
     {4, {kNone, kNone}, k8x8}, {4, {kNone, kNone}, k8x8}}};
 
-const std::array<InterMbType, kBMbTypeCount> kBMbTypes = {{
+constexpr std::array<InterMbType, kBMbTypeCount> kBMbTypes = {{
     {16, {kDirect, kNone}, PartitionShape::kAll4x4},
     {1, {kL0, kNone}, k16x16}, {1, {kL1, kNone}, k16x16}, {1, {kBi, kNone}, k16x16},
     {2, {kL0, kL0}, k16x8}, {2, {kL0, kL0}, k8x16},
@@ -50,6 +50,25 @@ const std::array<SubMbType, kBSubMbTypeCount> kBSubMbTypes = {{
     {kL0, SubShape::k4x4}, {kL1, SubShape::k4x4}, {kBi, SubShape::k4x4}}};
 // clang-format on
 
+namespace {
+
+// The first two records of each type as SetMbPartitions lays them out, ready to be copied whole.
+template <size_t kCount>
+constexpr auto FirstRecordsOf(const std::array<InterMbType, kCount>& types) {
+  std::array<std::array<MotionRecord, 2>, kCount> records{};
+  for (size_t i = 0; i < kCount; ++i) {
+    for (int partition = 0; partition < 2; ++partition) {
+      records[i][partition] = BlankRecord(types[i].predMode[partition], types[i].shape);
+    }
+  }
+  return records;
+}
+
+constexpr auto kPFirstRecords = FirstRecordsOf(kPMbTypes);
+constexpr auto kBFirstRecords = FirstRecordsOf(kBMbTypes);
+
+}  // namespace
+
 void SetDirectMbMotion(bool direct_8x8_inference_flag, MbPredInfo& pred) {
   pred.predKind = kDirect;
   pred.recordCount = direct_8x8_inference_flag ? 4 : kLumaBlocks;
@@ -64,13 +83,15 @@ void SetMbPartitions(bool direct_8x8_inference_flag, const MbTypeInfo& type, MbP
     pred.records[0] = {.predMode = pred.predKind};
     return;
   }
-  const InterMbType& inter =
-      type.mbClass == MbClass::kP ? kPMbTypes[type.mbTypeInClass] : kBMbTypes[type.mbTypeInClass];
+  const bool p_type = type.mbClass == MbClass::kP;
+  const InterMbType& inter = p_type ? kPMbTypes[type.mbTypeInClass] : kBMbTypes[type.mbTypeInClass];
   if (inter.predMode[0] == kDirect) return SetDirectMbMotion(direct_8x8_inference_flag, pred);
   pred.recordCount = inter.recordCount;
   pred.predKind = inter.predMode[0];
-  pred.records[0] = BlankRecord(inter.predMode[0], inter.shape);
-  pred.records[1] = BlankRecord(inter.predMode[1], inter.shape);
+  const auto& first =
+      p_type ? kPFirstRecords[type.mbTypeInClass] : kBFirstRecords[type.mbTypeInClass];
+  pred.records[0] = first[0];
+  pred.records[1] = first[1];
 }
 
 void ExpandSubMbTypes(bool direct_8x8_inference_flag, MbTypeInfo& type, MbPredInfo& pred) {
