@@ -1,5 +1,6 @@
 #include "recon/transform/inverse.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -24,6 +25,18 @@ void FillFlatPair(const int16_t* dc, int16_t* out) {
   for (int y = 0; y < 4; ++y) std::memcpy(out + y * kMbSize, row, sizeof(row));
 }
 
+// Where each pair's area begins in a luma residual, by the pair's first block.
+constexpr auto kPairOffsets = [] {
+  std::array<uint8_t, kLumaBlocks> offsets{};
+  for (int block = 0; block < kLumaBlocks; block += 2) offsets[block] = BlockOffset(block);
+  return offsets;
+}();
+
+// Zeros the 4 rows of 8 entries of one block pair.
+void ClearPair(int16_t* out) {
+  for (int y = 0; y < 4; ++y) std::memset(out + y * kMbSize, 0, 8 * sizeof(*out));
+}
+
 }  // namespace
 
 void DequantInverseLumaBlocks(const MbCoeffLevels& levels, CodedBlockMask mask, PackedQp qp,
@@ -31,10 +44,14 @@ void DequantInverseLumaBlocks(const MbCoeffLevels& levels, CodedBlockMask mask, 
   const auto inverse_pair = UseSse2() ? DequantInversePairSSE2 : DequantInversePair;
   const LevelScales& scales = LevelScalesOf(qp);
   unsigned pairs = CodedPairs(mask);
-  if (pairs != kAllPairs) ClearCoefficientBlocks(residual, kLumaBlocks);
+  // Clearing the whole residual first costs more than clearing the pairs that have no levels: the
+  // others are written whole.
+  for (unsigned empty = ~pairs & kAllPairs; empty != 0; empty &= empty - 1) {
+    ClearPair(residual + kPairOffsets[std::countr_zero(empty)]);
+  }
   for (; pairs != 0; pairs &= pairs - 1) {
     const int block = std::countr_zero(pairs);
-    inverse_pair(levels.luma[block], scales, residual + BlockOffset(block));
+    inverse_pair(levels.luma[block], scales, residual + kPairOffsets[block]);
   }
 }
 
