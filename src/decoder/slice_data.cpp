@@ -20,7 +20,8 @@ class MbLoop {
         mb_(context.mb),
         reader_(context.bitReader),
         loop_filter_(loop_filter),
-        qp_(26 + job.pps.pic_init_qp_minus26 + job.header.slice_qp_delta) {}
+        qp_(26 + job.pps.pic_init_qp_minus26 + job.header.slice_qp_delta),
+        chroma_qp_(GetChromaQp(qp_, mb_.chroma_qp_index_offset)) {}
 
   Result RunCavlc();
   Result RunCabac();
@@ -37,7 +38,7 @@ class MbLoop {
   void BeginMb();
   void DecodeSkippedMb();
   Result DecodeCodedMb();
-  void FinishMb(int filter_qp);
+  void FinishMb(int filter_qp, int filter_chroma_qp);
 
   const SliceDecodeJob& job_;
   SliceDecoderContext& context_;
@@ -45,6 +46,7 @@ class MbLoop {
   BitReader& reader_;
   LoopFilterContext& loop_filter_;
   int qp_;
+  int chroma_qp_;  // Of qp_: it changes only with qp_, which most macroblocks keep.
   bool inter_seen_ = false;
   bool parsed_seen_ = false;
 };
@@ -96,7 +98,7 @@ void MbLoop::DecodeSkippedMb() {
   SetSkipMbPrediction(mb_);
   DeriveMbMotion(mb_);
   ReconSkippedMb(mb_);
-  FinishMb(qp_);
+  FinishMb(qp_, chroma_qp_);
 }
 
 Result MbLoop::DecodeCodedMb() {
@@ -105,7 +107,10 @@ Result MbLoop::DecodeCodedMb() {
   parsed_seen_ = true;
 
   MbTypeInfo& type = context_.typeInfo;
-  if (type.mb_qp_delta != 0) qp_ = (qp_ + type.mb_qp_delta + kQpCount) % kQpCount;
+  if (type.mb_qp_delta != 0) {
+    qp_ = (qp_ + type.mb_qp_delta + kQpCount) % kQpCount;
+    chroma_qp_ = GetChromaQp(qp_, mb_.chroma_qp_index_offset);
+  }
   type.QPY = static_cast<uint8_t>(qp_);
 
   if (!IsIntra(type.mbClass)) {
@@ -120,14 +125,17 @@ Result MbLoop::DecodeCodedMb() {
     ReconIntraMb(mb_, context_.residual);
   }
   // I_PCM is filtered as if at QP 0, but the slice's running QP goes on unchanged (H.264 8.7.2.2).
-  FinishMb(type.IsPcm() ? 0 : qp_);
+  if (type.IsPcm()) {
+    FinishMb(0, GetChromaQp(0, mb_.chroma_qp_index_offset));
+  } else {
+    FinishMb(qp_, chroma_qp_);
+  }
   return Result::kOk;
 }
 
-void MbLoop::FinishMb(int filter_qp) {
+void MbLoop::FinishMb(int filter_qp, int filter_chroma_qp) {
   context_.neighbourRow.FinishMb(mb_, context_.index);
-  LoopFilterNoteMb(loop_filter_, mb_.mbAddr, job_.sliceIndex, filter_qp,
-                   GetChromaQp(filter_qp, mb_.chroma_qp_index_offset));
+  LoopFilterNoteMb(loop_filter_, mb_.mbAddr, job_.sliceIndex, filter_qp, filter_chroma_qp);
   NextMbAddress(mb_);
 }
 
