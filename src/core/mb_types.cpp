@@ -67,13 +67,16 @@ constexpr auto FirstRecordsOf(const std::array<InterMbType, kCount>& types) {
 constexpr auto kPFirstRecords = FirstRecordsOf(kPMbTypes);
 constexpr auto kBFirstRecords = FirstRecordsOf(kBMbTypes);
 
+// The records of a direct macroblock, without and with direct_8x8_inference_flag.
+constexpr MotionRecord kDirectRecords[2] = {BlankRecord(kDirect, PartitionShape::kAll4x4),
+                                            BlankRecord(kDirect, k8x8)};
+
 }  // namespace
 
 void SetDirectMbMotion(bool direct_8x8_inference_flag, MbPredInfo& pred) {
   pred.predKind = kDirect;
   pred.recordCount = direct_8x8_inference_flag ? 4 : kLumaBlocks;
-  const PartitionShape shape = direct_8x8_inference_flag ? k8x8 : PartitionShape::kAll4x4;
-  std::fill_n(pred.records.begin(), pred.recordCount, BlankRecord(kDirect, shape));
+  std::fill_n(pred.records.begin(), pred.recordCount, kDirectRecords[direct_8x8_inference_flag]);
 }
 
 void SetMbPartitions(bool direct_8x8_inference_flag, const MbTypeInfo& type, MbPredInfo& pred) {
