@@ -71,6 +71,15 @@ constexpr auto kBFirstRecords = FirstRecordsOf(kBMbTypes);
 constexpr MotionRecord kDirectRecords[2] = {BlankRecord(kDirect, PartitionShape::kAll4x4),
                                             BlankRecord(kDirect, k8x8)};
 
+// The records of a sub-macroblock by its PredMode.
+constexpr auto kSubMbRecords = [] {
+  std::array<MotionRecord, static_cast<int>(kBi) + 1> records{};
+  for (int mode = 0; mode <= static_cast<int>(kBi); ++mode) {
+    records[mode] = BlankRecord(static_cast<PredMode>(mode), k8x8);
+  }
+  return records;
+}();
+
 }  // namespace
 
 void SetDirectMbMotion(bool direct_8x8_inference_flag, MbPredInfo& pred) {
@@ -108,7 +117,7 @@ void ExpandSubMbTypes(bool direct_8x8_inference_flag, MbTypeInfo& type, MbPredIn
     const int count = SubShapeRecords(sub.shape);
     type.subPredMode[quadrant] = sub.predMode;
     type.subRecordCount[quadrant] = static_cast<uint8_t>(count);
-    std::fill_n(pred.records.begin() + total, count, BlankRecord(sub.predMode, k8x8));
+    std::fill_n(pred.records.begin() + total, count, kSubMbRecords[static_cast<int>(sub.predMode)]);
     shape = WithSubShape(shape, quadrant, sub.shape);
     total += count;
   }
