@@ -34,6 +34,7 @@ constexpr auto kPairOffsets = [] {
 
 // Zeros the 4 rows of 8 entries of one block pair.
 void ClearPair(int16_t* out) {
+#pragma GCC unroll 4  // Four stores in a row: the loop around them costs more than they do.
   for (int y = 0; y < 4; ++y) std::memset(out + y * kMbSize, 0, 8 * sizeof(*out));
 }
 
