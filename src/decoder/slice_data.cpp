@@ -133,7 +133,7 @@ Result MbLoop::DecodeCodedMb() {
   return Result::kOk;
 }
 
-void MbLoop::FinishMb(int filter_qp, int filter_chroma_qp) {
+inline void MbLoop::FinishMb(int filter_qp, int filter_chroma_qp) {
   context_.neighbourRow.FinishMb(mb_, context_.index);
   LoopFilterNoteMb(loop_filter_, mb_.mbAddr, job_.sliceIndex, filter_qp, filter_chroma_qp);
   NextMbAddress(mb_);
