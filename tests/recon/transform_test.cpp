@@ -193,6 +193,26 @@ TEST_F(Transform, InverseFollowsTheStandardAndReadsOnlyCodedLevels) {
   }
 }
 
+TEST_F(Transform, LumaPairsWithoutLevelsAreZeroWhateverTheResidualHeld) {
+  for (auto& block : levels_.luma) {
+    for (int16_t& level : block) level = static_cast<int16_t>(Between(-8, 8));
+  }
+  MbResidualBuffer every_pair{};
+  DequantInverseLumaBlocks(levels_, MaskOfPattern(15), PackedQp(28), every_pair.luma);
+  for (int pair = 0; pair < 8; ++pair) {
+    SCOPED_TRACE(pair);
+    std::fill(std::begin(recon_.luma), std::end(recon_.luma), int16_t{0x7777});
+    // Either block of a pair brings in both.
+    const CodedBlockMask mask = {static_cast<uint16_t>(1 << (2 * pair + pair % 2))};
+    DequantInverseLumaBlocks(levels_, mask, PackedQp(28), recon_.luma);
+    std::array<int16_t, kMbLumaSamples> wanted{};
+    for (int n = 0; n < kMbLumaSamples; ++n) {
+      if (BlockAt(n % kMbSize / 4, n / kMbSize / 4) / 2 == pair) wanted[n] = every_pair.luma[n];
+    }
+    EXPECT_THAT(recon_.luma, ElementsAreArray(wanted));
+  }
+}
+
 TEST_F(Transform, DcProductsBeyond16BitsAreExact) {
   levels_.lumaDc[0] = 6528;  // Times 10 at QP 0.
   DequantInverseIntra16x16Luma(levels_, {}, PackedQp(0), recon_.luma);
