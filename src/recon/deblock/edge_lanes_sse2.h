@@ -100,22 +100,16 @@ class EdgeLimits {
 template <uint8_t MbDeblockRecord::*kQp>
 class LaneThresholds {
  public:
-  LaneThresholds(const LoopFilterContext& context, int mb_x, int mb_y)
-      : mb_(&context.mbs[context.MbAddress(mb_x, mb_y)]), width_(context.widthInMbs) {
-    const SliceDeblockRecord& slice = context.sliceRecords[mb_->mbSliceIndex];
+  LaneThresholds(const LoopFilterContext& context, int mb_x, int mb_y) : qps_(context, mb_x, mb_y) {
+    const SliceDeblockRecord& slice = qps_.Slice(context);
     assert(std::abs(slice.FilterOffsetA) <= kMaxFilterOffset);
     assert(std::abs(slice.FilterOffsetB) <= kMaxFilterOffset);
     a_ = &kLanesOfIndex[kMaxFilterOffset + slice.FilterOffsetA];
     b_ = &kLanesOfIndex[kMaxFilterOffset + slice.FilterOffsetB];
   }
 
-  EdgeLimits Inner() const { return At(mb_->*kQp); }
-
-  // The neighbour must exist. It adds its QP, but not its slice's offsets.
-  EdgeLimits Outer(EdgeDirection direction) const {
-    const MbDeblockRecord& other = mb_[direction == EdgeDirection::kVertical ? -1 : -width_];
-    return At((other.*kQp + mb_->*kQp + 1) >> 1);
-  }
+  EdgeLimits Inner() const { return At(qps_.Inner()); }
+  EdgeLimits Outer(EdgeDirection direction) const { return At(qps_.Outer(direction)); }
 
  private:
   EdgeLimits At(int qp) const {
@@ -123,8 +117,7 @@ class LaneThresholds {
     return {a_ + qp, b_ + qp};
   }
 
-  const MbDeblockRecord* mb_;
-  int width_;
+  MbEdgeQps<kQp> qps_;
   const LanesOfIndex* a_;
   const LanesOfIndex* b_;
 };

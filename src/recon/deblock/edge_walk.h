@@ -23,23 +23,40 @@ struct FilterIndexes {
   int a, b;
 };
 
-// The thresholds of one macroblock's edges in one plane. `kQp` names that plane's QP.
+// The QPs of one macroblock's edges in one plane. `kQp` names that plane's QP.
+template <uint8_t MbDeblockRecord::*kQp>
+class MbEdgeQps {
+ public:
+  MbEdgeQps(const LoopFilterContext& context, int mb_x, int mb_y)
+      : mb_(&context.mbs[context.MbAddress(mb_x, mb_y)]), width_(context.widthInMbs) {}
+
+  const SliceDeblockRecord& Slice(const LoopFilterContext& context) const {
+    return context.sliceRecords[mb_->mbSliceIndex];
+  }
+
+  int Inner() const { return mb_->*kQp; }
+
+  // The neighbour must exist. The edge takes the mean of the two QPs.
+  int Outer(EdgeDirection direction) const {
+    const MbDeblockRecord& other = mb_[direction == EdgeDirection::kVertical ? -1 : -width_];
+    return (other.*kQp + mb_->*kQp + 1) >> 1;
+  }
+
+ private:
+  const MbDeblockRecord* mb_;
+  int width_;
+};
+
+// The thresholds of one macroblock's edges in one plane. An outer edge adds the neighbour's QP, but
+// not its slice's offsets.
 template <uint8_t MbDeblockRecord::*kQp>
 class MbThresholds {
  public:
   MbThresholds(const LoopFilterContext& context, int mb_x, int mb_y)
-      : mb_(&context.mbs[context.MbAddress(mb_x, mb_y)]),
-        width_(context.widthInMbs),
-        qp_(mb_->*kQp),
-        slice_(context.sliceRecords[mb_->mbSliceIndex]) {}
+      : qps_(context, mb_x, mb_y), slice_(qps_.Slice(context)) {}
 
-  FilterIndexes Inner() const { return For(qp_); }
-
-  // The neighbour must exist. It adds its QP, but not its slice's offsets.
-  FilterIndexes Outer(EdgeDirection direction) const {
-    const MbDeblockRecord& other = mb_[direction == EdgeDirection::kVertical ? -1 : -width_];
-    return For((other.*kQp + qp_ + 1) >> 1);
-  }
+  FilterIndexes Inner() const { return For(qps_.Inner()); }
+  FilterIndexes Outer(EdgeDirection direction) const { return For(qps_.Outer(direction)); }
 
  private:
   FilterIndexes For(int qp) const {
@@ -47,9 +64,7 @@ class MbThresholds {
             std::clamp(qp + slice_.FilterOffsetB, 0, kDeblockIndexCount - 1)};
   }
 
-  const MbDeblockRecord* mb_;
-  int width_;
-  int qp_;
+  MbEdgeQps<kQp> qps_;
   SliceDeblockRecord slice_;
 };
 
