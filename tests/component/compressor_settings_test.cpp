@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -55,10 +56,11 @@ class CompressorSettings : public PlugInTest {
     return {blob->bytes, blob->bytes + Lumivex::HandleGetSize(blob.get(), nullptr)};
   }
 
-  Status Restore(const Bytes& bytes) {
+  Status Restore(const Bytes& bytes) { return Restore(bytes, driver_); }
+  static Status Restore(const Bytes& bytes, CompressionDriver& into) {
     Owned<HandleRecord> blob;
     Lumivex::HandleFromBytes(bytes.data(), Out(blob), bytes.size());
-    return Ask(request::kSetSettings(blob.get()));
+    return Send(into.sequence.instance(), request::kSetSettings(blob.get()));
   }
 
   // Every setting differs from its default and from the others, as far as it can.
@@ -198,6 +200,28 @@ TEST_F(CompressorSettings, BlobIsRestoredAtomByAtom) {
   EXPECT_EQ(Save(), BlobOf(atoms));
   EXPECT_EQ(Ask(request::kGetSettings(nullptr)), kParamErr);
   EXPECT_EQ(Ask(request::kSetSettings(nullptr)), kParamErr);
+}
+
+// Whether a session is multi-pass is the session's own option, read afresh at each start: neither
+// an earlier session of the instance nor a restored blob carries it over.
+TEST_F(CompressorSettings, OnlyItsOwnOptionsMakeASessionMultiPass) {
+  const Clip clip = MakeClip(Scene::kPan, 64, 48, 5);
+  const auto expect_single_pass = [&](CompressionDriver& driver, const char* case_name) {
+    EXPECT_EQ(driver.RunSinglePass(clip), kOk) << case_name;
+    EXPECT_EQ(driver.Types(), "KBPBP") << case_name;
+    EXPECT_EQ(driver.Decode().size(), clip.size()) << case_name;
+  };
+  ASSERT_EQ(driver_.RunMultiPass(clip), kOk);
+  const Bytes saved = Save();
+  ASSERT_FALSE(std::ranges::search(saved, BlobOf({{"smlt", 1}})).empty());
+
+  driver_.samples.clear();
+  driver_.SetOption(option::kMultiPass, 0);
+  expect_single_pass(driver_, "the instance re-used");
+
+  CompressionDriver restored;
+  ASSERT_EQ(Restore(saved, restored), kOk);
+  expect_single_pass(restored, "a fresh instance with the blob");
 }
 
 // The level shows the frame rate that the encoder was opened with.

@@ -39,9 +39,11 @@ void ReadRates(SessionOptions* options, CompSettings& settings) {
       ReadOption(options, option::kDataRateLimits).value_or(settings.dataRateLimits);
 }
 
-// Multi-pass work needs the exact number of frames, so it counts them itself.
+// Multi-pass work needs the exact number of frames, so it counts them itself. Each session decides
+// afresh: an option that is not set means a single pass, whatever an earlier session or a restored
+// blob left.
 void ReadPassesAndLength(SessionOptions* options, CompSettings& settings) {
-  if (ReadOption(options, option::kMultiPass).value_or(0) != 0) settings.isMultiPass = 1;
+  settings.isMultiPass = ReadOption(options, option::kMultiPass).value_or(0) != 0 ? 1 : 0;
   if (settings.isMultiPass) return;
   if (const auto count = ReadOption(options, option::kFrameCount)) {
     if (*count != 0) settings.numberOfFramesToEncode = static_cast<uint32_t>(*count);
