@@ -14,7 +14,7 @@ namespace {
 int ThreadCountFor(const compParams& params) {
   if (params.numberOfThreads > 0) return params.numberOfThreads;
   const bool fast =
-      params.interDecision == InterDecision::kFast || params.intraDecision != IntraDecision::kRd;
+      params.interDecision == InterDecision::kFast || IsQuickIntraDecision(params.intraDecision);
   return GetProcessorCount() + (fast ? 0 : 1);
 }
 

@@ -45,6 +45,11 @@ enum class IntraDecision : int8_t {
   kFastRd = 2,
 };
 
+// The option takes any number: every value but the two quick ones codes each mode on trial.
+constexpr bool IsQuickIntraDecision(IntraDecision decision) {
+  return decision == IntraDecision::kFast || decision == IntraDecision::kFastRd;
+}
+
 enum class InterDecision : int8_t {
   kRd = 0,
   kFast = 1,  // Withdrawn: the option parser refuses it.

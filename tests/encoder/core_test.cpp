@@ -5,6 +5,7 @@
 
 #include "decoder/headers/sps_parser.h"
 #include "encoder/core_driver.h"
+#include "platform/processor.h"
 #include "support/allocation_watch.h"
 
 namespace jvt::test {
@@ -137,6 +138,39 @@ TEST(Core, RefreshAndFeedbackOverruleTheDecision) {
   EXPECT_THAT(pictures[4].mbClasses, Each(MbClass::kPSkip));
   EXPECT_THAT(pictures[5].mbClasses, Each(MbClass::kIntra));
   EXPECT_EQ(pictures[5].meta.frameFlags, 8u);
+}
+
+// The option takes any number, and every value but the two quick ones codes each mode on trial,
+// within the restriction to one kind of intra mode that only that decision obeys.
+TEST(Core, OnlyTheQuickIntraValuesDecideQuickly) {
+  EncodeJob job = SmallJob("IP");
+  const auto stream = [&](int decision, bool only_16x16) {
+    job.params.intraDecision = static_cast<IntraDecision>(decision);
+    job.params.intra16x16Only = only_16x16;
+    return Encode(job).stream;
+  };
+  for (const bool only_16x16 : {false, true}) {
+    const std::vector<uint8_t> thorough = stream(0, only_16x16);
+    EXPECT_NE(stream(2, only_16x16), thorough);
+    for (const int decision : {3, -1, 127}) {
+      EXPECT_EQ(stream(decision, only_16x16), thorough) << decision << " " << only_16x16;
+    }
+  }
+}
+
+// The thorough decisions get a thread more than there are processors.
+TEST(Core, QuickDecisionsGetNoSpareThread) {
+  const struct {
+    int intra, inter, spare;
+  } cases[] = {{0, 0, 1}, {3, 0, 1}, {-1, 2, 1}, {1, 0, 0}, {2, 5, 0}, {0, 1, 0}};
+  compParams params = SmallJob("I").params;
+  params.numberOfThreads = 0;
+  for (const auto& c : cases) {
+    params.intraDecision = static_cast<IntraDecision>(c.intra);
+    params.interDecision = static_cast<InterDecision>(c.inter);
+    EXPECT_EQ(MakeCore(params)->threadPool.ThreadCount(), GetProcessorCount() + c.spare)
+        << c.intra << " " << c.inter;
+  }
 }
 
 TEST(Core, SubFramesAreNotPredictedFromOneAnother) {

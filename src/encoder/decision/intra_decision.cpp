@@ -21,7 +21,7 @@ constexpr unsigned kAny16x16 = kIntra4x4 - 1;
 
 // The two restrictions bind only the decision that codes every candidate on trial.
 unsigned PermittedCandidates(const compParams& params) {
-  if (params.intraDecision != IntraDecision::kRd) return kAny16x16 | kIntra4x4;
+  if (IsQuickIntraDecision(params.intraDecision)) return kAny16x16 | kIntra4x4;
   return (params.intra4x4Only ? 0 : kAny16x16) | (params.intra16x16Only ? 0 : kIntra4x4);
 }
 
@@ -92,8 +92,8 @@ ModeCandidate* IntraModeDecision::Decide(const MbTrial& trial, MbTexture texture
   CodeIntraChroma(trial, chroma_);
   if (chroma_.distortion >= rival.cost.cost) return nullptr;
   const unsigned valid = ValidCandidates(trial.mb, texture);
-  return kind_ == IntraDecision::kRd ? DecideIntraMbRd(trial, valid, rival)
-                                     : DecideIntraMbFast(trial, valid, rival);
+  return IsQuickIntraDecision(kind_) ? DecideIntraMbFast(trial, valid, rival)
+                                     : DecideIntraMbRd(trial, valid, rival);
 }
 
 ModeCandidate& IntraModeDecision::CodeFallback(const MbTrial& trial) {
