@@ -185,6 +185,26 @@ TEST(OptionParser, ToolModeTakesFilesAndExplainsEveryKey) {
   for (const Option& option : AllOptions()) EXPECT_EQ(FindOption(option.key), &option);
 }
 
+TEST(OptionParser, KeysMayStandBetweenThePositionals) {
+  const struct {
+    ParserMode mode;
+    const char *keys_first, *mixed;
+  } cases[] = {
+      {ParserMode::kLibrary, "-37 1 -20 9000 -74 64 48", "64 -37 1 -20 9000 48 -74"},
+      {ParserMode::kTool, "tamsel -37 1 -06 2 in out 64 48 7", "tamsel in -37 1 out 64 -06 2 48 7"},
+      {ParserMode::kTool, "tamsel -37 1 -43 in out 64 48 7", "tamsel in out 64 48 -37 1 -43 7"},
+      {ParserMode::kTool, "tamsel -37 1 in out 64 48", "tamsel in out -37 1 64 48"},
+  };
+  for (const auto& c : cases) {
+    const Parsed expected = Parse(std::string(c.keys_first) + " -102 1", c.mode);
+    const Parsed parsed = Parse(std::string(c.mixed) + " -102 1", c.mode);
+    ASSERT_EQ(parsed.result, Result::kOk) << c.mixed << parsed.err;
+    EXPECT_EQ(parsed.err, expected.err) << c.mixed;
+    EXPECT_EQ(std::tie(parsed.params.inputFileName, parsed.params.outputFileName),
+              std::tie(expected.params.inputFileName, expected.params.outputFileName));
+  }
+}
+
 TEST(SettingsPrinter, SinglePassPresetWhole) {
   const char* const groups[] = {
       "SinglePass settings in JVTLibCompPrintParams() #############",

@@ -53,6 +53,18 @@ TEST_F(Tamsel, EncodesTheWholeFileOrTheFramesAskedFor) {
   }
 }
 
+TEST_F(Tamsel, KeysMayStandBetweenTheFilesAndTheSize) {
+  ASSERT_EQ(Run("-37 1 -06 2 in.yuv out.264 72 40 6").status, 0);
+  const std::vector<uint8_t> keys_first = ReadFile(folder_ / "out.264");
+  for (const char* mixed :
+       {"in.yuv out.264 72 -37 1 40 -06 2 6", "in.yuv -06 2 out.264 -37 1 72 40 6",
+        "in.yuv out.264 72 40 -37 1 -06 2 6"}) {
+    const ProgramRun run = Run(mixed);
+    ASSERT_EQ(run.status, 0) << mixed << run.text;
+    EXPECT_EQ(ReadFile(folder_ / "out.264"), keys_first) << mixed;
+  }
+}
+
 TEST_F(Tamsel, ReadsAPipeInASinglePassOnly) {
   EXPECT_THAT(Run("-13 /dev/stdin out.264 72 40", "cat in.yuv | ").text, HasSubstr("8 frames in "));
   EXPECT_EQ(Decoded().size(), 8u);

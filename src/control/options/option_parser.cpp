@@ -22,29 +22,50 @@ Result Reject(const char* reason) {
   return Result::kParamErr;
 }
 
-void ReadPositionals(ParserMode mode, ArgumentReader& in, OptionDraft& draft) {
+// What the arguments that are no keys give, in turn, wherever they stand among the keys.
+enum class Place { kInput, kOutput, kWidth, kHeight, kFrameCount };
+constexpr Place kToolPlaces[] = {Place::kInput, Place::kOutput, Place::kWidth, Place::kHeight,
+                                 Place::kFrameCount};
+constexpr Place kLibraryPlaces[] = {Place::kWidth, Place::kHeight};
+
+// False when the argument cannot stand in that place.
+bool ReadPositional(ParserMode mode, Place place, ArgumentReader& in, OptionDraft& draft) {
   compParams& params = draft.params;
-  if (mode == ParserMode::kTool) {
-    params.inputFileName = in.Text();
-    params.outputFileName = in.Text();
+  switch (place) {
+    case Place::kInput:
+      params.inputFileName = in.Text();
+      return true;
+    case Place::kOutput:
+      params.outputFileName = in.Text();
+      return true;
+    case Place::kWidth:
+      draft.Give(params.width, in.Integer<int16_t>());
+      return true;
+    case Place::kHeight:
+      draft.Give(params.height, in.Integer<int16_t>());
+      // The whole file, unless a count follows.
+      if (mode == ParserMode::kTool) params.numberOfFramesToEncode = 0;
+      return true;
+    case Place::kFrameCount:
+      if (in.Peek()[0] == '-') return false;
+      params.numberOfFramesToEncode = in.Integer<uint32_t>();
+      return true;
   }
-  draft.Give(params.width, in.Integer<int16_t>());
-  draft.Give(params.height, in.Integer<int16_t>());
-  if (mode == ParserMode::kTool) {
-    const bool has_count = !in.AtEnd() && in.Peek()[0] != '-';
-    params.numberOfFramesToEncode = has_count ? in.Integer<uint32_t>() : 0;
-  }
+  return false;
 }
 
 Result ReadArguments(ParserMode mode, std::span<const std::string> arguments, OptionDraft& draft) {
+  const std::span<const Place> places =
+      mode == ParserMode::kTool ? std::span<const Place>(kToolPlaces) : kLibraryPlaces;
+  size_t filled = 0;
   ArgumentReader in(arguments);
   if (mode == ParserMode::kTool) in.Text();
   while (!in.AtEnd() && !in.failed()) {
     if (const Option* option = FindOption(in.Peek())) {
       in.Text();
       option->apply(draft, in);
-    } else if (!draft.Given(draft.params.width)) {
-      ReadPositionals(mode, in, draft);
+    } else if (filled < places.size() && ReadPositional(mode, places[filled], in, draft)) {
+      ++filled;
     } else {
       DiagnoseToStderr("\n***Tamsel ERROR*** Unrecognized parameter %zu: %s\n\n", in.position(),
                        in.Peek());
@@ -172,7 +193,7 @@ Result Parse(ParserMode mode, std::span<const std::string> arguments, compParams
   params.cpbConstraintSet3 = false;
 
   JVT_TRY(SettleModeDecision(params));
-  if (!draft.Given(params.width)) return Result::kParamErr;
+  if (!draft.Given(params.height)) return Result::kParamErr;
   JVT_TRY(SettleQpAndRate(draft));
   SettleLookAheadWindow(draft);
   JVT_TRY(CheckLookAhead(params));

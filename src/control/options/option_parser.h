@@ -9,7 +9,8 @@
 
 namespace jvt {
 
-// Which arguments stand, side by side, anywhere among the options.
+// Which arguments that are no keys are read, in this order; keys may stand before, between and
+// after them.
 enum class ParserMode {
   kLibrary,  // WIDTH HEIGHT.
   kTool,     // IN OUT WIDTH HEIGHT [FRAMES]. The first argument is the program's name, and a
