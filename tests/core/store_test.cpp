@@ -254,12 +254,14 @@ TEST(Store, OutputFollowsGopsThenOrderCounts) {
   EXPECT_THAT(dpb.Output(), ElementsAre(6, 9, 7, 8));
 }
 
-TEST(Store, BadMarkingIsReportedOnceAndDoesNotLast) {
+TEST(Store, BadMarkingEndsTheRunIsReportedOnceAndDoesNotLast) {
   Dpb dpb(2);
-  dpb.Run({Idr(), Marking(P(1), {Unmark(7), Unmark(1)})});
+  // The first command drops the IDR picture, the second names a picture that is not there, and
+  // the third, which would make picture 2 long-term, must not run.
+  dpb.Run({Idr(), P(1), Marking(P(2), {Unmark(2), Unmark(7), SelfToLong(0)})});
   testing::internal::CaptureStdout();
-  dpb.Run({P(2)});
-  EXPECT_THAT(dpb.List(P(2)), ElementsAre(1));
+  dpb.Run({P(3)});
+  EXPECT_THAT(dpb.List(P(3)), ElementsAre(2, 1));
   dpb.Run({Idr()});
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "MMCO error: short term reference frame for short term picture unused not found\n");

@@ -124,11 +124,11 @@ Result BufMgtExecuteMmcos(RefStore& store) {
   const std::optional<PendingMarking> pending = std::exchange(store.currentGop->pendingMmco, {});
   if (!pending) return Result::kOk;
 
-  bool failed = false;
+  // What follows a failing command would act on a marking that the stream did not mean.
   for (const MarkingCommand& command : pending->commands) {
-    failed |= Failed(Execute(command, pending->frame_num, store));
+    JVT_TRY(Execute(command, pending->frame_num, store));
   }
-  return failed ? Result::kBadData : BufMgtCheckRefCount(*store.currentGop, store.numRefFrames);
+  return BufMgtCheckRefCount(*store.currentGop, store.numRefFrames);
 }
 
 void BufMgtMarkDecoded(RefStore& store) {

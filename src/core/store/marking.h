@@ -13,8 +13,8 @@ namespace jvt {
 // Keeps the commands of the picture that has just started, if it has any.
 void BufMgtStartMarking(const SliceHeader& header, RefStore& store);
 
-// Runs the waiting commands, once. One that fails prints its message, makes the result kBadData and
-// does not hold up the others. A reset moves its picture into a new Gop.
+// Runs the waiting commands, once. The first that fails prints its message and ends the run with
+// kBadData; those before it keep their effect. A reset moves its picture into a new Gop.
 Result BufMgtExecuteMmcos(RefStore& store);
 
 // Marks every picture of the current Gop as decoded.
