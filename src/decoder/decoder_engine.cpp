@@ -81,9 +81,9 @@ namespace {
 Result DecodeSlice(DecoderEngine& engine, Frame& frame, SliceDecodeJob& job,
                    SliceDecoderContext& context) {
   const SliceHeader& header = job.header;
-  LoopFilterStoreSliceParams(engine.loopFilter, job.sliceIndex,
-                             header.disable_deblocking_filter_idc,
-                             header.slice_alpha_c0_offset_div2, header.slice_beta_offset_div2);
+  JVT_TRY(LoopFilterStoreSliceParams(
+      engine.loopFilter, job.sliceIndex, header.disable_deblocking_filter_idc,
+      header.slice_alpha_c0_offset_div2, header.slice_beta_offset_div2));
   BufMgtRefLists lists;
   JVT_TRY(BufMgtReorderRefLists(header, engine.refStore, frame, lists));
 

@@ -80,9 +80,9 @@ class SliceEncoder {
     const SliceHeader header = FillSliceHeader(core_, job_.mbs.firstMb, slice_qp_);
     BitWriter writer({job_.out.get(), job_.capacity});
     JVT_TRY(PushSliceHeader(header, core_.stream.sps, core_.stream.pps, writer));
-    LoopFilterStoreSliceParams(core_.loopFilterContext, job_.index,
-                               header.disable_deblocking_filter_idc,
-                               header.slice_alpha_c0_offset_div2, header.slice_beta_offset_div2);
+    JVT_TRY(LoopFilterStoreSliceParams(
+        core_.loopFilterContext, job_.index, header.disable_deblocking_filter_idc,
+        header.slice_alpha_c0_offset_div2, header.slice_beta_offset_div2));
     SetUpContext(header);
     return EncodeSliceData(writer);
   }

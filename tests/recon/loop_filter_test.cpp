@@ -8,6 +8,7 @@
 
 #include "platform/processor.h"
 #include "recon/deblock/filter_tables.h"
+#include "support/allocation_watch.h"
 #include "support/deblock_scene.h"
 
 namespace jvt::test {
@@ -152,17 +153,54 @@ TEST(LoopFilter, SliceThatNeverRegistersIsNotFiltered) {
   DeblockScene scene(4, 3, 0);
   const int slice_count = static_cast<int>(scene.slices.size());
   for (int slice = 0; slice < slice_count; ++slice) {
-    LoopFilterStoreSliceParams(scene.context, slice, 0, 6, 6);
+    EXPECT_EQ(LoopFilterStoreSliceParams(scene.context, slice, 0, 6, 6), Result::kOk);
   }
   LoopFilterBeginPicture(scene.context, slice_count + 1);
   EXPECT_FALSE(LoopFilterHasEnabledSlice(scene.context));
-  LoopFilterStoreSliceParams(scene.context, slice_count, 2, 6, 6);
+  EXPECT_EQ(LoopFilterStoreSliceParams(scene.context, slice_count, 2, 6, 6), Result::kOk);
   EXPECT_TRUE(LoopFilterHasEnabledSlice(scene.context));
 
   const std::vector<uint8_t> before = scene.Samples();
   ThreadPool pool(1);
   LoopFilterRunPicture(scene.context, scene.picture, scene.motion, pool);
   EXPECT_TRUE(scene.Samples() == before);
+}
+
+// Many more slices than the picture was begun with register at once, each growing the table while
+// the others write theirs.
+TEST(LoopFilter, SlicesBeyondTheCountGrowTheTableAndAllSurvive) {
+  constexpr int kSlices = 400;
+  const auto idc = [](int slice) { return slice % 3; };
+  LoopFilterContext context(4, 3);
+  LoopFilterBeginPicture(context, 1);
+  EXPECT_EQ(LoopFilterStoreSliceParams(context, 0, 1, 0, 0), Result::kOk);
+  EXPECT_FALSE(LoopFilterHasEnabledSlice(context));
+
+  ThreadPool pool(4);
+  std::vector<Result> results(kSlices, Result::kFailed);
+  ThreadPoolRunJobs(pool, kSlices - 1, [&](int job) {
+    const int slice = job + 1;
+    results[slice] =
+        LoopFilterStoreSliceParams(context, slice, idc(slice), slice % 7 - 3, 3 - slice % 5);
+  });
+  ASSERT_EQ(context.sliceRecords.size(), size_t{kSlices});
+  EXPECT_EQ(context.sliceRecords[0].disable_deblocking_filter_idc, DeblockIdc::kOff);
+  for (int slice = 1; slice < kSlices; ++slice) {
+    const SliceDeblockRecord& record = context.sliceRecords[slice];
+    EXPECT_EQ(results[slice], Result::kOk);
+    EXPECT_EQ(record.disable_deblocking_filter_idc, static_cast<DeblockIdc>(idc(slice))) << slice;
+    EXPECT_EQ(record.FilterOffsetA, 2 * (slice % 7 - 3)) << slice;
+    EXPECT_EQ(record.FilterOffsetB, 2 * (3 - slice % 5)) << slice;
+  }
+  EXPECT_TRUE(LoopFilterHasEnabledSlice(context));
+
+  // A growth that fails, or an index that no slice can have, leaves the table as it was.
+  {
+    const AllocationWatch watch(0);
+    EXPECT_EQ(LoopFilterStoreSliceParams(context, 2 * kSlices, 0, 0, 0), Result::kOutOfMemory);
+  }
+  EXPECT_EQ(LoopFilterStoreSliceParams(context, -1, 0, 0, 0), Result::kParamErr);
+  EXPECT_EQ(context.sliceRecords.size(), size_t{kSlices});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -49,8 +50,11 @@ class DeblockScene {
     }
     LoopFilterBeginPicture(context, static_cast<int>(slices.size()));
     for (int index = 0; const Slice& slice : slices) {
-      LoopFilterStoreSliceParams(context, index++, slice.idc, slice.alphaOffsetDiv2,
-                                 slice.betaOffsetDiv2);
+      // The index is in range, so only an allocation can fail.
+      if (Failed(LoopFilterStoreSliceParams(context, index++, slice.idc, slice.alphaOffsetDiv2,
+                                            slice.betaOffsetDiv2))) {
+        throw std::bad_alloc();
+      }
     }
   }
 

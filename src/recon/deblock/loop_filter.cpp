@@ -68,13 +68,21 @@ void LoopFilterBeginPicture(LoopFilterContext& context, int slice_count) {
   context.sliceRecords.assign(slice_count, SliceDeblockRecord{});
 }
 
-void LoopFilterStoreSliceParams(LoopFilterContext& context, int slice_index,
-                                int disable_deblocking_filter_idc, int slice_alpha_c0_offset_div2,
-                                int slice_beta_offset_div2) {
-  assert(slice_index >= 0 && slice_index < std::ssize(context.sliceRecords));
-  context.sliceRecords[slice_index] = {static_cast<DeblockIdc>(disable_deblocking_filter_idc),
-                                       static_cast<int8_t>(2 * slice_alpha_c0_offset_div2),
-                                       static_cast<int8_t>(2 * slice_beta_offset_div2)};
+Result LoopFilterStoreSliceParams(LoopFilterContext& context, int slice_index,
+                                  int disable_deblocking_filter_idc, int slice_alpha_c0_offset_div2,
+                                  int slice_beta_offset_div2) {
+  if (slice_index < 0) return Result::kParamErr;
+  const ScopedLock lock(context.sliceLock);
+  return CatchOutOfMemory([&] {
+    // The table grows only for a slice that LoopFilterBeginPicture did not count.
+    if (slice_index >= std::ssize(context.sliceRecords)) {
+      context.sliceRecords.resize(size_t{1} + slice_index);
+    }
+    context.sliceRecords[slice_index] = {static_cast<DeblockIdc>(disable_deblocking_filter_idc),
+                                         static_cast<int8_t>(2 * slice_alpha_c0_offset_div2),
+                                         static_cast<int8_t>(2 * slice_beta_offset_div2)};
+    return Result::kOk;
+  });
 }
 
 void LoopFilterClearMbMasks(LoopFilterContext& context) {

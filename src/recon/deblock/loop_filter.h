@@ -2,10 +2,10 @@
 //
 // For each picture:
 //   1. LoopFilterBeginPicture, before the slice jobs start.
-//   2. From the slice jobs: LoopFilterStoreSliceParams per slice; per macroblock LoopFilterNoteMb,
-//      StoreMbMotionRecords (which fills `mbRecordGrid`) and, if it is an inter macroblock with
-//      luma residual, LoopFilterSetMbMask. Each job writes only the entries of its own slice and
-//      macroblocks, so there is no lock.
+//   2. From the slice jobs: LoopFilterStoreSliceParams per slice, under the slice table's lock; per
+//      macroblock LoopFilterNoteMb, StoreMbMotionRecords (which fills `mbRecordGrid`) and, if it is
+//      an inter macroblock with luma residual, LoopFilterSetMbMask. Each job writes only the
+//      entries of its own macroblocks, so these take no lock.
 //   3. After the jobs: LoopFilterRunPicture if LoopFilterHasEnabledSlice, else (and also when the
 //      picture is given up) LoopFilterClearMbMasks.
 #pragma once
@@ -17,6 +17,7 @@
 
 #include "core/motion_records.h"
 #include "core/picture_buffer.h"
+#include "platform/result.h"
 #include "platform/semaphore.h"
 #include "platform/thread_pool.h"
 #include "recon/deblock/coded_block_mask.h"
@@ -50,6 +51,7 @@ struct LoopFilterContext {
   // The motion of each 4x4 luma block, in rows of 4 * widthInMbs. Stale in intra macroblocks.
   std::vector<const MotionRecord*> mbRecordGrid;
   std::vector<SliceDeblockRecord> sliceRecords;
+  SemaphoreObject sliceLock;  // Guards sliceRecords while the slice jobs run.
   // One entry per macroblock, in raster order.
   std::vector<MbDeblockRecord> mbs;
   std::vector<uint32_t> codedBlockMasks;  // All zero between pictures.
@@ -63,10 +65,13 @@ struct LoopFilterContext {
 // own. Allocates only when the picture has more slices than any before it.
 void LoopFilterBeginPicture(LoopFilterContext& context, int slice_count);
 
-// Registers a slice with the values of its header. `slice_index` is below the picture's count.
-void LoopFilterStoreSliceParams(LoopFilterContext& context, int slice_index,
-                                int disable_deblocking_filter_idc, int slice_alpha_c0_offset_div2,
-                                int slice_beta_offset_div2);
+// Registers a slice with the values of its header; any job of the picture may call it at any time.
+// A `slice_index` beyond the picture's count grows the table, whose new records say "not
+// filtered"; kOutOfMemory if that fails, kParamErr for a negative index.
+[[nodiscard]] Result LoopFilterStoreSliceParams(LoopFilterContext& context, int slice_index,
+                                                int disable_deblocking_filter_idc,
+                                                int slice_alpha_c0_offset_div2,
+                                                int slice_beta_offset_div2);
 
 // Notes a finished (or concealed) macroblock. For I_PCM, `qp` is 0 and `chroma_qp` is what
 // chroma_qp_index_offset makes of QP 0.
