@@ -1,7 +1,6 @@
 #include "recon/deblock/loop_filter.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "platform/processor.h"
 #include "recon/deblock/boundary_strengths.h"
