@@ -31,6 +31,11 @@ class MbLoop {
 
  private:
   bool AtEndOfRange() const { return mb_.mbAddr == job_.endMb; }
+  // For a slice whose data goes on at the end of its range. Into the next slice that is damage,
+  // though the macroblocks up to there stand; past the end of the picture the rest is ignored.
+  Result GoesOnPastRange() const {
+    return job_.endMb < job_.sps->PicSizeInMbs() ? Result::kBadData : Result::kOk;
+  }
   bool DataRanOut() const {
     return mb_.entropy_coding_mode_flag ? CabacDataRanOut(context_.cabac) : reader_.PassedStopBit();
   }
@@ -59,14 +64,17 @@ Result MbLoop::RunCavlc() {
       for (uint32_t run = mb_skip_run; run > 0; --run) {
         BeginMb();
         DecodeSkippedMb();
-        if (AtEndOfRange()) return Result::kOk;
+        if (AtEndOfRange()) {
+          return run > 1 || reader_.MoreRbspData() ? GoesOnPastRange() : Result::kOk;
+        }
       }
-      if (mb_skip_run > 0 && !reader_.MoreRbspData()) break;
+      if (mb_skip_run > 0 && !reader_.MoreRbspData()) return Result::kOk;
     }
     BeginMb();
     JVT_TRY(DecodeCodedMb());
-  } while (!AtEndOfRange() && reader_.MoreRbspData());
-  return Result::kOk;
+    if (!reader_.MoreRbspData()) return Result::kOk;
+  } while (!AtEndOfRange());
+  return GoesOnPastRange();
 }
 
 Result MbLoop::RunCabac() {
@@ -81,8 +89,9 @@ Result MbLoop::RunCabac() {
     } else {
       JVT_TRY(DecodeCodedMb());
     }
-  } while (!AtEndOfRange() && !CabacReadEndOfSlice(cabac));
-  return Result::kOk;
+    if (CabacReadEndOfSlice(cabac)) return Result::kOk;
+  } while (!AtEndOfRange());
+  return GoesOnPastRange();
 }
 
 inline void MbLoop::BeginMb() {

@@ -12,7 +12,8 @@ namespace jvt {
 // reports.
 //
 // kBadData if a value is out of range or the data runs out: the macroblock in which that happens
-// leaves no trace, and those before it stand. Allocates nothing.
+// leaves no trace, and those before it stand. kBadData too if the data goes on where the next slice
+// starts: the slice's whole range stands, but the slice is not whole. Allocates nothing.
 Result DecodeSliceData(SliceDecodeJob& job, SliceDecoderContext& context,
                        LoopFilterContext& loop_filter);
 

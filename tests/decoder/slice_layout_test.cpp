@@ -147,8 +147,12 @@ TEST_F(SliceLayout, EachSliceKeepsToItsOwnMacroblocksAndTheRestIsConcealed) {
       {"cut in its first macroblock", {{0, "ABC"}, {3, "D..", 9}}, "ABCdef", 3, 1, {0}, {}},
       // As many macroblocks are coded as the picture has, yet half of it is missing.
       {"doubled", {{0, "ABC"}, {0, "XYZ"}}, "ABCdef", 3, 1, {0}, {}},
-      {"runs into the next", {{2, "CD"}, {0, "ABXYE"}}, "ABCDef", 2, 0, {2, 0}, {}},
-      {"skips into the next", {{3, "DEF"}, {0, "......"}}, "abcDEF", 0, 0, {3}, {0}},
+      // Cut at the next slice's start, and so neither all intra nor all skipped as far as it is
+      // known; the same for a run of skipped macroblocks that ends just there and goes on after it.
+      {"runs into the next", {{2, "CD"}, {0, "ABXYE"}}, "ABCDef", 2, 1, {2}, {}},
+      {"skips into the next", {{3, "DEF"}, {0, "......"}}, "abcDEF", 0, 1, {3}, {}},
+      {"skips up to the next, then goes on", {{3, "DEF"}, {0, "...X"}}, "abcDEF", 0, 1, {3}, {}},
+      {"ends at the next", {{3, "DEF"}, {0, "..."}}, "abcDEF", 0, 0, {3}, {0}},
       {"runs off the picture", {{0, "...."}, {4, "EFXY"}}, "abcdEF", 0, 0, {4}, {0}},
       {"skips off the picture", {{0, "A.........X"}}, "Abcdef", 0, 0, {}, {}},
       {"first lacks its PPS", {{0, "XYZ", 0, 2}, {3, "DEF"}}, "abcDEF", 3, 1, {3}, {}},
