@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/motion_records.h"
 #include "core/nal_units.h"
 
 namespace jvt {
@@ -90,6 +91,13 @@ enum class IntraRefresh : int8_t {
 
 // A prediction mode that B macroblocks do not use.
 enum class ForbiddenPredMode : int8_t { kNone = -1, kList0 = 0, kList1 = 1, kBi = 2 };
+
+// Whether `forbidden` rules `mode` out. The rule binds the partitions and quadrants that carry
+// motion of their own: skipped and direct ones may be predicted in any mode.
+constexpr bool Forbids(ForbiddenPredMode forbidden, PredMode mode) {
+  return forbidden != ForbiddenPredMode::kNone &&
+         static_cast<int>(mode) == static_cast<int>(PredMode::kList0) + static_cast<int>(forbidden);
+}
 
 enum class FrameTypeSelection : int8_t {
   kFixed = 0,     // num_non_ref_frames B pictures between anchors.

@@ -68,6 +68,68 @@ TEST(Compression, EveryToolIsUsedUnlessForbidden) {
   EXPECT_THAT(ToolsUsed(encoded, SliceType::kB), ElementsAre("skip"));
 }
 
+// The prediction modes of the partitions and quadrants of coded B macroblocks that the encoder
+// chose, with those of direct quadrants left out. It must be coded without direct 16x16 and without
+// direct 8x8 inference, so that a quadrant in four records is either direct or a 4x4 split, which
+// is left out too.
+std::set<PredMode> ChosenModesInB(const EncodedClip& encoded) {
+  std::set<PredMode> modes;
+  for (const EncodedPicture& picture : encoded.pictures) {
+    if (SliceTypeOf(picture.meta.sliceType) != SliceType::kB) continue;
+    for (size_t mb = 0; mb < picture.mbClasses.size(); ++mb) {
+      const auto& records = picture.mbMotion[mb];
+      if (IsSkip(picture.mbClasses[mb]) || records.empty()) continue;
+      if (records.size() <= 2) {
+        for (const MotionRecord& record : records) modes.insert(record.predMode);
+        continue;
+      }
+      for (size_t quadrant = 0, first = 0; quadrant < 4; ++quadrant) {
+        const SubShape shape = SubShapeOf(records[0].partitionShape, static_cast<int>(quadrant));
+        if (shape != SubShape::k4x4) modes.insert(records[first].predMode);
+        first += SubShapeRecords(shape);
+      }
+    }
+  }
+  return modes;
+}
+
+// Under either coder, for each search, down to the quadrants that the search splits.
+TEST(Compression, ForbiddenModeIsNotChosenInB) {
+  JVT_REQUIRE_STREAM("field/foreman-cif-cabac-slices");
+  const struct {
+    int decision;
+    bool whole_quadrants;
+  } searches[] = {{0, false}, {3, true}, {4, true}};
+  const struct {
+    ForbiddenPredMode forbidden;
+    PredMode mode;
+  } rules[] = {{ForbiddenPredMode::kList0, PredMode::kList0},
+               {ForbiddenPredMode::kList1, PredMode::kList1},
+               {ForbiddenPredMode::kBi, PredMode::kBi}};
+  EncodeJob job(DecodeClip("field/foreman-cif-cabac-slices", 4), "IBBP");
+  job.params.SetAllQps(28);
+  job.params.mvr = 8;
+  job.params.tryDirectMode = false;
+  for (const auto& search : searches) {
+    job.params.interDecision = static_cast<InterDecision>(search.decision);
+    job.params.onlySubMbIs8x8InB = search.whole_quadrants;
+    for (const bool cabac : {false, true}) {
+      job.params.entropyCodingMode = cabac;
+      job.params.forbiddenPredModeInB = ForbiddenPredMode::kNone;
+      const std::set<PredMode> free = ChosenModesInB(Encode(job));
+      for (const auto& rule : rules) {
+        job.params.forbiddenPredModeInB = rule.forbidden;
+        const std::set<PredMode> chosen = ChosenModesInB(Encode(job));
+        const std::string where = "interDecision " + std::to_string(search.decision) +
+                                  (cabac ? " CABAC, mode " : " CAVLC, mode ") +
+                                  std::to_string(static_cast<int>(rule.mode));
+        EXPECT_TRUE(free.contains(rule.mode)) << where;
+        EXPECT_FALSE(chosen.contains(rule.mode)) << where;
+      }
+    }
+  }
+}
+
 // A stream to decode for real video, and the interDecision to code it with.
 using RealVideo = testing::TestWithParam<std::tuple<const char*, int>>;
 

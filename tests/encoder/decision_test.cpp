@@ -5,6 +5,7 @@
 #include "encoder/block_statistics.h"
 #include "encoder/decision/b_partition_pruning.h"
 #include "encoder/decision/early_termination.h"
+#include "encoder/decision/inter_candidates.h"
 #include "encoder/decision/mb_class_map.h"
 #include "encoder/decision/mode_candidate.h"
 #include "encoder/decision/partition_search.h"
@@ -77,7 +78,7 @@ TEST(Decision, MixedBTypesNeedBothHalvesToHaveDoneWell) {
                {1200, 2401, 100, {true, false, false}},
                {6400, 6399, 100, {false, true, false}}};
   for (const auto& c : cases) {
-    BPartitionPruning pruning(ForbiddenPredMode::kNone);
+    BPartitionPruning pruning;
     pruning.Note(kBMbTypes[kL0L0], std::array{c.list0, 1000u});
     pruning.Note(kBMbTypes[kL1L1], std::array{c.list1, 1000u});
     pruning.Note(kBMbTypes[kBiBi], std::array{c.bi, 1000u});
@@ -85,7 +86,21 @@ TEST(Decision, MixedBTypesNeedBothHalvesToHaveDoneWell) {
                                  pruning.Allows(kBMbTypes[kBiL0])};
     EXPECT_EQ(allowed, c.allowed) << c.list0 << ' ' << c.list1;
   }
-  EXPECT_FALSE(BPartitionPruning(ForbiddenPredMode::kList1).Allows(kBMbTypes[kL0L1]));
+}
+
+// Whatever the coder: a type is out if either half would use the mode. P pictures keep theirs.
+TEST(Decision, ForbiddenModeLeavesTheBTypesThatUseItOut) {
+  compParams params;
+  params.forbiddenPredModeInB = ForbiddenPredMode::kList1;
+  const auto types_of = [&](SliceType slice_type) {
+    std::vector<int> types;
+    for (const ModeCandidate& candidate : InterCandidates(params, slice_type).partitions) {
+      types.push_back(candidate.typeInfo.mbTypeInClass);
+    }
+    return types;
+  };
+  EXPECT_THAT(types_of(SliceType::kB), ElementsAre(1, 3, 4, 20, 12, 16, 5, 21, 13, 17, kMbB8x8));
+  EXPECT_THAT(types_of(SliceType::kP), ElementsAre(kMbP16x16, kMbP16x8, kMbP8x16, kMbP8x8));
 }
 
 TEST(Decision, VectorsOfAQuadrantMustStayClose) {

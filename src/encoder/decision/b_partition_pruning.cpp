@@ -9,7 +9,7 @@ namespace {
 constexpr uint32_t kMaxHalfCost = 6400;
 constexpr int kBi = 2;
 
-// In the numbering of ForbiddenPredMode and of Half::allowed.
+// In the numbering of Half::allowed.
 constexpr int IndexOf(PredMode mode) {
   return static_cast<int>(mode) - static_cast<int>(PredMode::kList0);
 }
@@ -17,12 +17,10 @@ constexpr int IndexOf(PredMode mode) {
 }  // namespace
 
 bool BPartitionPruning::Allows(const InterMbType& type) const {
-  if (type.shape == PartitionShape::kAll8x8) return true;
-  for (int part = 0; part < type.recordCount; ++part) {
-    const int mode = IndexOf(type.predMode[part]);
-    if (mode == static_cast<int>(forbidden_)) return false;
-    if (type.recordCount == 1) break;
-    if (!halves_[type.shape == PartitionShape::k8x16][part].allowed[mode]) return false;
+  if (type.recordCount != 2) return true;
+  for (int part = 0; part < 2; ++part) {
+    const Half& half = halves_[type.shape == PartitionShape::k8x16][part];
+    if (!half.allowed[IndexOf(type.predMode[part])]) return false;
   }
   return true;
 }

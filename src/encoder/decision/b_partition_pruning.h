@@ -7,7 +7,6 @@
 #include <span>
 
 #include "core/mb_types.h"
-#include "encoder/comp_params.h"
 #include "encoder/rd_cost.h"
 
 namespace jvt {
@@ -15,8 +14,6 @@ namespace jvt {
 // For one macroblock.
 class BPartitionPruning {
  public:
-  explicit BPartitionPruning(ForbiddenPredMode forbidden) : forbidden_(forbidden) {}
-
   bool Allows(const InterMbType& type) const;
 
   // After the search of a type, with the motion cost of each partition.
@@ -31,7 +28,6 @@ class BPartitionPruning {
     void NoteBi(uint32_t cost);
   };
 
-  ForbiddenPredMode forbidden_;
   std::array<std::array<Half, 2>, 2> halves_;  // Of 16x8, and of 8x16.
 };
 

@@ -22,6 +22,13 @@ std::span<const uint8_t> PartitionTypes(const compParams& params, bool is_b) {
   return params.tryBSubMode ? b_types : b_types.first(b_types.size() - 1);
 }
 
+// Whether either half of a B type is predicted in the mode that the options forbid.
+bool PredictsInForbiddenMode(const compParams& params, uint8_t b_type) {
+  const ForbiddenPredMode forbidden = params.forbiddenPredModeInB;
+  const InterMbType& type = kBMbTypes[b_type];
+  return Forbids(forbidden, type.predMode[0]) || Forbids(forbidden, type.predMode[1]);
+}
+
 }  // namespace
 
 InterCandidates::InterCandidates(const compParams& params, SliceType slice_type) {
@@ -41,12 +48,13 @@ InterCandidates::InterCandidates(const compParams& params, SliceType slice_type)
   }
 
   const std::span<const uint8_t> types = PartitionTypes(params, is_b);
-  partitions.resize(types.size());
-  for (size_t i = 0; i < types.size(); ++i) {
-    InitCandidate(own_class, types[i], params.direct_8x8_inference_flag, partitions[i]);
+  partitions.reserve(types.size());
+  for (const uint8_t type : types) {
+    if (is_b && PredictsInForbiddenMode(params, type)) continue;
+    InitCandidate(own_class, type, params.direct_8x8_inference_flag, partitions.emplace_back());
   }
 
-  searchOptions.noBi8x8 = params.forbiddenPredModeInB == ForbiddenPredMode::kBi;
+  if (is_b) searchOptions.forbiddenInB = params.forbiddenPredModeInB;
   searchOptions.noSub8x8 = !partitions.back().typeInfo.HasSubMbTypes() ||
                            (is_b ? params.onlySubMbIs8x8InB : params.onlySubMbIs8x8InP);
   // A search that never splits a quadrant would only find the same again.

@@ -20,7 +20,9 @@ struct InterCandidates {
 
   std::unique_ptr<ModeCandidate> skip;
   std::unique_ptr<ModeCandidate> direct;
-  std::vector<ModeCandidate> partitions;  // In the order of their searches; the 8x8 type is last.
+  // In the order of their searches; the 8x8 type is last. In B, none that predicts a half in the
+  // forbidden mode.
+  std::vector<ModeCandidate> partitions;
   // If set, that last one keeps its quadrants whole, and this is tried only if it ranks well.
   std::unique_ptr<ModeCandidate> sub8x8;
   SearchOptions searchOptions;

@@ -38,7 +38,6 @@ InterModeDecision::InterModeDecision(const compParams& params)
     : p_candidates_(params, SliceType::kP),
       b_candidates_(params, SliceType::kB),
       search_(params),
-      forbidden_pred_mode_(params.forbiddenPredModeInB),
       trial_count_(std::max(params.nMinMCostModesForRDOpt, 1)) {}
 
 BestTwo InterModeDecision::EvalSkipDirect(const MbTrial& trial, bool skip_only) {
@@ -100,7 +99,7 @@ Contender InterModeDecision::DecideInterPartition(const MbTrial& trial,
 // Returns a bit for each of the partitioned candidates that is to be coded on trial.
 uint32_t InterModeDecision::RankPartitions(EncoderMbContext& mb, InterCandidates& candidates) {
   const bool prunes = mb.sliceType == SliceType::kB && !mb.entropy_coding_mode_flag;
-  BPartitionPruning pruning(forbidden_pred_mode_);
+  BPartitionPruning pruning;
   search_.BeginMb(candidates.searchOptions, mb);
 
   // The motion cost above the index, so that among equals the earlier sorts first.

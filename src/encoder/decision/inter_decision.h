@@ -50,7 +50,6 @@ class InterModeDecision {
   InterCandidates b_candidates_;
   PartitionSearch search_;
   CodedMotions coded_motions_;
-  const ForbiddenPredMode forbidden_pred_mode_;
   const int trial_count_;
 };
 

@@ -106,23 +106,24 @@ uint32_t IntegerSearch::SearchQuadrants(EncoderMbContext& mb, PartitionCosts& co
 
 int IntegerSearch::SubTypeCount(const EncoderMbContext& mb) const {
   if (mb.sliceType != SliceType::kB) return SplitsQuadrants() ? kPSubMbTypeCount : 1;
-  if (SplitsQuadrants()) return kBSubMbTypeCount;
-  return options_.noBi8x8 ? kSubMbBBi : kSubMbBBi + 1;
+  return SplitsQuadrants() ? kBSubMbTypeCount : kSubMbBBi + 1;
 }
 
 const IntegerSearch::QuadrantResult& IntegerSearch::ChooseSubType(EncoderMbContext& mb,
                                                                   PartitionShape shape,
                                                                   int quadrant, int first) {
-  std::array<uint32_t, kSubMbBBi + 1> whole_costs{};
+  std::array<uint32_t, kSubMbBBi + 1> whole_costs;
+  whole_costs.fill(kNoCost);  // A forbidden mode is never tried.
   QuadrantResult *best = &quadrant_results_[0], *trial = &quadrant_results_[1];
   best->cost = kNoCost;
   for (int sub_mb_type = 0, count = SubTypeCount(mb); sub_mb_type < count; ++sub_mb_type) {
+    const SubMbType sub = SubMbTypeOf(mb, sub_mb_type);
+    if (Forbids(options_.forbiddenInB, sub.predMode)) continue;
     const bool b_split = sub_mb_type > kSubMbBBi;
-    if (b_split && !IsWorthSplitting(kBSubMbTypes[sub_mb_type].predMode, whole_costs)) continue;
-    const SubShape sub_shape = SubMbTypeOf(mb, sub_mb_type).shape;
+    if (b_split && !IsWorthSplitting(sub.predMode, whole_costs)) continue;
     trial->sub_mb_type = sub_mb_type;
-    trial->shape = WithSubShape(shape, quadrant, sub_shape);
-    trial->recordCount = SubShapeRecords(sub_shape);
+    trial->shape = WithSubShape(shape, quadrant, sub.shape);
+    trial->recordCount = SubShapeRecords(sub.shape);
     SearchSubType(mb, quadrant, first, best->cost, *trial);
     if (!b_split) whole_costs[sub_mb_type] = trial->cost;
     if (trial->cost < best->cost) std::swap(best, trial);

@@ -18,7 +18,8 @@ namespace jvt {
 struct SearchOptions {
   bool noSub8x8 = false;     // Nothing smaller than 8x8 is searched in this macroblock.
   bool sub8x8Later = false;  // Likewise, until AllowSub8x8.
-  bool noBi8x8 = false;      // While either holds, no quadrant is bi-predicted.
+  // The mode in which no quadrant of a B macroblock is predicted.
+  ForbiddenPredMode forbiddenInB = ForbiddenPredMode::kNone;
 };
 
 // Belongs to one slice context.

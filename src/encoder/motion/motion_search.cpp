@@ -48,7 +48,8 @@ void OfferToAllBlocks(const SadGroup& group, const LargeRates& rates, LargeVecto
 
 MotionSearch::MotionSearch(const compParams& params)
     : settings_(params),
-      points_(BuildRingPattern(settings_.mvRangeRefinement, settings_.patternStep)) {}
+      points_(BuildRingPattern(settings_.mvRangeRefinement, settings_.patternStep)),
+      forbidden_(params.forbiddenPredModeInB) {}
 
 void MotionSearch::SearchMb(const EncoderMbContext& mb) {
   const uint32_t lambda_mv = MotionLambda(mb.lambda);
@@ -161,8 +162,12 @@ void MotionSearch::ChooseSubTypes8x8(const EncoderMbContext& mb) {
     const auto cost_of = [&](int sub_mb_type) -> uint64_t {
       return BlockCost(kRow8x8 + quadrant, kBSubMbTypes[sub_mb_type].predMode);
     };
+    const auto allowed = [&](int sub_mb_type) {
+      return !Forbids(forbidden_, kBSubMbTypes[sub_mb_type].predMode);
+    };
     uint8_t choice = cost_of(kSubMbBL0) <= cost_of(kSubMbBL1) ? kSubMbBL0 : kSubMbBL1;
-    if (4 * cost_of(kSubMbBBi) < 3 * cost_of(choice)) choice = kSubMbBBi;
+    if (!allowed(choice)) choice = choice == kSubMbBL0 ? kSubMbBL1 : kSubMbBL0;
+    if (allowed(kSubMbBBi) && 4 * cost_of(kSubMbBBi) < 3 * cost_of(choice)) choice = kSubMbBBi;
     direct_[quadrant] = DeriveDirectQuadrant(mb, direct, quadrant);
     sub_mb_type_[quadrant] = direct_[quadrant].sad <= cost_of(choice) ? kSubMbBDirect8x8 : choice;
   }

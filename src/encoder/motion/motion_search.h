@@ -60,6 +60,7 @@ class MotionSearch {
   std::array<uint32_t, kLargePartitionRows> bi_cost_{};
   std::array<uint8_t, 4> sub_mb_type_{};
   std::array<DirectQuadrant, 4> direct_;
+  ForbiddenPredMode forbidden_;  // For the quadrants that are not direct.
 
   SadGroup group_;
   VisitedSet visited_points_;
