@@ -272,6 +272,20 @@ TEST(Store, BadMarkingEndsTheRunIsReportedOnceAndDoesNotLast) {
   EXPECT_EQ(dpb.List(P(7)).size(), 2u);
 }
 
+// With every Gop waiting for output the reset finds no room, after it has unmarked every
+// reference. The command after it still makes its picture long-term.
+TEST(Store, FailedResetDoesNotEndTheRun) {
+  Dpb dpb(2);
+  for (size_t i = 0; i < RefStore::kGopCount; ++i) ASSERT_EQ(dpb.Start(Idr()), Result::kOk);
+  ASSERT_EQ(dpb.Start(Marking(P(1), {{kReset}, SelfToLong(0)})), Result::kOk);
+  const PixInfo& carrier = dpb.frame->pixInfo;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(dpb.Start(P(2)), Result::kOk);
+  EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("New Gop not empty\n"));
+  EXPECT_TRUE(carrier.isLongTerm);
+  EXPECT_THAT(dpb.List(P(2)), ElementsAre(RefStore::kGopCount));
+}
+
 TEST(Store, PictureWithoutRoomIsRefusedAndLeavesNoTrace) {
   const struct {
     SliceHeader header;

@@ -124,10 +124,19 @@ Result BufMgtExecuteMmcos(RefStore& store) {
   const std::optional<PendingMarking> pending = std::exchange(store.currentGop->pendingMmco, {});
   if (!pending) return Result::kOk;
 
-  // What follows a failing command would act on a marking that the stream did not mean.
+  // What follows a failing command would act on a marking that the stream did not mean. A reset
+  // is the exception: it has unmarked every reference before it can fail, so the commands after
+  // it still mean what they say; its failure is reported at the end.
+  bool reset_failed = false;
   for (const MarkingCommand& command : pending->commands) {
-    JVT_TRY(Execute(command, pending->frame_num, store));
+    const Result result = Execute(command, pending->frame_num, store);
+    if (command.memory_management_control_operation == Mmco::kReset) {
+      reset_failed |= Failed(result);
+    } else {
+      JVT_TRY(result);
+    }
   }
+  if (reset_failed) return Result::kBadData;
   return BufMgtCheckRefCount(*store.currentGop, store.numRefFrames);
 }
 

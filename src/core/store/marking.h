@@ -14,7 +14,8 @@ namespace jvt {
 void BufMgtStartMarking(const SliceHeader& header, RefStore& store);
 
 // Runs the waiting commands, once. The first that fails prints its message and ends the run with
-// kBadData; those before it keep their effect. A reset moves its picture into a new Gop.
+// kBadData; those before it keep their effect. A reset moves its picture into a new Gop; one that
+// fails does not end the run, but still makes its result kBadData.
 Result BufMgtExecuteMmcos(RefStore& store);
 
 // Marks every picture of the current Gop as decoded.
