@@ -386,9 +386,24 @@ std::vector<int> MbQps(int detail, int target_bits, const MbBits& bits, int coun
 
 TEST(RateQpModel, StepFollowsTheBitsLeft) {
   // A complexity of 26 and 100 bits a macroblock: the first step is 41.7, which is QP 44.
-  EXPECT_THAT(MbQps(10, 1200, {.total = 100, .texture = 80}, 3), ElementsAre(44, 46, 47));
+  EXPECT_THAT(MbQps(10, 1200, {.total = 100, .texture = 80}, 3), ElementsAre(44, 45, 45));
   EXPECT_THAT(MbQps(10, 1200, {.total = 1800, .texture = 1800}, 3), ElementsAre(44, 51, 51));
   EXPECT_THAT(MbQps(0, 120'000, {.total = 1}, kMbCount), Each(12));
+}
+
+TEST(RateQpModel, SpendsItsTarget) {
+  const struct {
+    int detail;
+    uint32_t bitsPerSec;
+  } cases[] = {{10, kRate / 4}, {10, kRate}, {40, kRate}};
+  for (const auto& c : cases) {
+    compParams params = Params(kRcMacroblockModel, 1, 0);
+    params.initialBitsPerSec = c.bitsPerSec;
+    SimulatedEncoder encoder(params, 9999, c.detail);
+    encoder.Code(30, c.bitsPerSec);
+    EXPECT_NEAR(encoder.Code(300, c.bitsPerSec) / c.bitsPerSec, 1, 0.15)
+        << c.detail << " " << c.bitsPerSec;
+  }
 }
 
 TEST(RateQpModel, LargeMacroblockTargetsDoNotWrap) {

@@ -119,8 +119,11 @@ void RateQpClassModel::UpdateMb(int mb_addr, const MbBits& bits) {
         static_cast<double>(bits_under_target_) / mean_target_bits_ * gain + smoothing_;
     const double correction =
         slack > 0 ? std::clamp((smoothing_ + gain) / slack, kMinFactor, kMaxFactor) : kMaxFactor;
+    // The inverse of the rule that gives the step, so that both hold the parameter in one unit: the
+    // quantiser step, not the QP.
+    const double step = QstepTable[last_qp_];
     const double observed =
-        (bits.texture + 0.1) * last_qp_ * last_qp_ / (128.0 * mb.complexity * mb.complexity);
+        (bits.texture + 0.1) * step * step / (double{kMbSamples} * mb.complexity * mb.complexity);
     const double trusted = std::clamp(correction * observed, parameter_ / 4, 4 * parameter_);
     parameter_ = std::clamp(0.75 * parameter_ + 0.25 * trusted, kMinFactor, kMaxFactor);
   }
