@@ -25,7 +25,7 @@ struct Controller {
 constexpr Controller kControllers[] = {{"SinglePass", "-74 -101 s", 0.15, false},
                                        {"Conferencing", "-68 -101 i", 0.2},
                                        {"Broadcasting", "-68 -101 b", 0},
-                                       {"MacroblockModel", "-68 -30 2 -35 1", 0},
+                                       {"MacroblockModel", "-68 -30 2 -35 1", 0.2},
                                        {"BitAlloc", "-68 -30 16", 0.2}};
 
 // Of the pictures from display index `first` on.

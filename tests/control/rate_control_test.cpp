@@ -395,7 +395,7 @@ TEST(RateQpModel, SpendsItsTarget) {
   const struct {
     int detail;
     uint32_t bitsPerSec;
-  } cases[] = {{10, kRate / 4}, {10, kRate}, {40, kRate}};
+  } cases[] = {{10, kRate / 4}, {10, kRate}, {10, 4 * kRate}, {40, kRate}, {40, 4 * kRate}};
   for (const auto& c : cases) {
     compParams params = Params(kRcMacroblockModel, 1, 0);
     params.initialBitsPerSec = c.bitsPerSec;

@@ -18,6 +18,11 @@ constexpr double kMinQstep = 1.0;
 constexpr double kMinFactor = 0.01f;
 constexpr double kMaxFactor = 100;
 
+// In squared steps, detailed video needs a parameter of a few thousandths: its complexity counts
+// five times its activity. The floor only keeps the parameter from vanishing over a run of empty
+// macroblocks, each of which takes a fifth of it away.
+constexpr double kMinParameter = 1e-4;
+
 // An intra macroblock costs about as much as an inter one with five times the error.
 constexpr int kIntraWeight = 5;
 
@@ -125,7 +130,7 @@ void RateQpClassModel::UpdateMb(int mb_addr, const MbBits& bits) {
     const double observed =
         (bits.texture + 0.1) * step * step / (double{kMbSamples} * mb.complexity * mb.complexity);
     const double trusted = std::clamp(correction * observed, parameter_ / 4, 4 * parameter_);
-    parameter_ = std::clamp(0.75 * parameter_ + 0.25 * trusted, kMinFactor, kMaxFactor);
+    parameter_ = std::clamp(0.75 * parameter_ + 0.25 * trusted, kMinParameter, kMaxFactor);
   }
   const int header = bits.total - bits.texture - bits.skip;
   if (header > 0) header_bits_ = 0.25 * header + 0.75 * header_bits_;
