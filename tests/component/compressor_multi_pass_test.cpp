@@ -83,6 +83,28 @@ TEST_F(MultiPassSession, TenSecondsOfVideoEndWithinTheWindowOfTheRate) {
   }
 }
 
+TEST_F(MultiPassSession, TenSecondsOfVideoFitTheBufferThatTheyOverrunOtherwise) {
+  constexpr char kStream[] = "field/foreman-cif-cabac-slices";
+  if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
+  JVT_REQUIRE_STREAM(kStream);
+  const Clip clip = DecodeClip(kStream, 10 * kFramesPerSec);
+  const struct {
+    uint32_t rate, peak;
+    float seconds;
+    bool limited;
+  } cases[] = {{300'000, 350'000, 0.2f, true},
+               {800'000, 800'000, 0.15f, false},
+               {800'000, 800'000, 0.15f, true}};
+  for (const auto& c : cases) {
+    CompressionDriver driver;
+    driver.SetBitRate(c.rate);
+    if (c.limited) driver.SetOption(option::kDataRateLimits, {c.peak / 8, c.seconds});
+    ASSERT_EQ(driver.RunMultiPass(clip), kOk);
+    EXPECT_EQ(FindFault(driver, clip), "") << c.rate;
+    EXPECT_EQ(LowestBufferLevel(driver, c.peak, c.seconds) >= 0, c.limited) << c.rate;
+  }
+}
+
 TEST_F(MultiPassSession, AnUnreachableRateEndsEarly) {
   const Clip clip = MakeClip(Scene::kObjects, 48, 32, 10);
   for (const int rate : {80, 50'000'000}) {
