@@ -237,13 +237,27 @@ TEST(BufferControl, CodesOnlyTheGroupsConcernedUnlessAPassIsForced) {
   EXPECT_EQ(encoder.frames_encoded.back(), 300u);
 }
 
-TEST(BufferControl, NeverLowersAQp) {
-  MPMetaData frames(1);
-  frames.SetFrameMaskingStrength(0, 1000);
-  for (const int qp : {30, 51}) {
-    for (const SegmentCorrection correction : {SegmentCorrection{1, 0}, {0.5, 1}, {1.1, -2}}) {
-      frames.ApplySegmentCorrection({qp, 1000}, correction, {0, 0});
-      EXPECT_EQ(frames.GetAvgMaskedQp({qp, 1000}), qp);
+TEST(BufferControl, ACorrectionTakesEffectAsEstimatedAlsoWhereItLowersTheQp) {
+  // One frame as masked as the reference: its QP is the nominal one until corrected.
+  const struct {
+    int qp;
+    SegmentCorrection correction;
+    int corrected;
+  } cases[] = {{30, {1.5, 1}, 35},
+               {30, {0.5, 0}, 26},
+               {30, {1, -2}, 28},
+               // The nominal QP and the offset add up to 50 at most; the estimate clips at 51.
+               {51, {1, 0}, 50},
+               {51, {0.5, 0}, 46}};
+  for (const auto& c : cases) {
+    MPMetaData frames(1);
+    frames.SetFrameMaskingStrength(0, 1000);
+    const QpSetting setting = {c.qp, 1000};
+    const double estimate = frames.EstimateSegmentAvgMaskedQp(setting, c.correction, {0, 0});
+    frames.ApplySegmentCorrection(setting, c.correction, {0, 0});
+    EXPECT_EQ(frames.GetAvgMaskedQp(setting), c.corrected) << c.qp << " " << c.corrected;
+    if (c.qp < kMaxQp) {
+      EXPECT_EQ(estimate, c.corrected) << c.qp << " " << c.corrected;
     }
   }
 }

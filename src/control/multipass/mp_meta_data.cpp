@@ -194,10 +194,8 @@ void MPMetaData::ApplySegmentCorrection(QpSetting setting, SegmentCorrection cor
   const int qp = setting.nominalQp;
   for (int i = range.start; i <= range.end; ++i) {
     SourceFrame& frame = sources_[DisplayIndexOf(i)];
-    SourceFrame corrected = frame;
-    corrected.extraMasking = frame.ScaledMasking(correction.multiplier) - frame.maskingStrength;
-    corrected.qpOffset = std::clamp(qp + frame.qpOffset + correction.qpDelta, 0, kMaxQp - 1) - qp;
-    if (PlannedQp(setting, corrected) >= PlannedQp(setting, frame)) frame = corrected;
+    frame.extraMasking = frame.ScaledMasking(correction.multiplier) - frame.maskingStrength;
+    frame.qpOffset = std::clamp(qp + frame.qpOffset + correction.qpDelta, 0, kMaxQp - 1) - qp;
   }
 }
 

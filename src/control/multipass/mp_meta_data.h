@@ -94,8 +94,9 @@ class MPMetaData {
   double GetSegmentAvgMaskedQp(QpSetting setting, FrameRange range) const;
   double GetAvgMaskedQp(QpSetting setting) const;
 
-  // The AMQP that a correction would give, and the correction itself. Corrections add up over the
-  // passes; a frame whose QP one would lower is left as it is.
+  // The AMQP that a correction would give, and the correction itself, applied to every frame of the
+  // range: a multiplier below 1 or a negative delta lowers QPs. Corrections add up over the passes.
+  // Applied, the nominal QP plus a frame's offset stays at most 50; the estimate clips it at 51.
   double EstimateSegmentAvgMaskedQp(QpSetting setting, SegmentCorrection correction,
                                     FrameRange range) const;
   void ApplySegmentCorrection(QpSetting setting, SegmentCorrection correction, FrameRange range);
