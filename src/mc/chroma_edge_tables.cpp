@@ -4,19 +4,22 @@
 
 namespace jvt {
 
-ChromaEdgeTables::ChromaEdgeTables(int width_in_bytes, int height) {
+ChromaEdgeTables InitChromaEdgeTables(int width_in_bytes, int height) {
+  constexpr int kRowMargin = ChromaEdgeTables::kRowMargin;
+  ChromaEdgeTables tables;
   const int columns = width_in_bytes / 16;
-  columns_.reserve(columns + 1);
-  columns_.push_back({0, ChromaColumnFlags::kLeft});
+  tables.mbColumnTable.reserve(columns + 1);
+  tables.mbColumnTable.push_back({0, ChromaColumnFlags::kLeft});
   for (int column = 0; column < columns; ++column) {
-    columns_.push_back({static_cast<uint16_t>(column), ChromaColumnFlags::kInner});
+    tables.mbColumnTable.push_back({static_cast<uint16_t>(column), ChromaColumnFlags::kInner});
   }
-  columns_.back().edge = ChromaColumnFlags::kRight;
+  tables.mbColumnTable.back().edge = ChromaColumnFlags::kRight;
 
-  row_offsets_.reserve(height + 2 * kRowMargin);
+  tables.chromaRowTable.reserve(height + 2 * kRowMargin);
   for (int row = -kRowMargin; row < height + kRowMargin; ++row) {
-    row_offsets_.push_back(std::clamp(row, 0, height - 1) * width_in_bytes);
+    tables.chromaRowTable.push_back(std::clamp(row, 0, height - 1) * width_in_bytes);
   }
+  return tables;
 }
 
 }  // namespace jvt

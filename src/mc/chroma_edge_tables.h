@@ -17,22 +17,20 @@ struct ChromaColumnFlags {
   Edge edge;
 };
 
-class ChromaEdgeTables {
- public:
-  // The size of the padded chroma plane; its stride equals its width.
-  ChromaEdgeTables(int width_in_bytes, int height);
-
-  // For the columns -1 .. width / 16 - 1.
-  ChromaColumnFlags Column(int column) const { return columns_[column + 1]; }
-
-  // The byte offsets of the rows from `row` on, each clamped into the plane; rows -8 .. height + 7.
-  const int32_t* RowOffsets(int row) const { return &row_offsets_[row + kRowMargin]; }
-
- private:
+struct ChromaEdgeTables {
   static constexpr int kRowMargin = 8;  // the height of the tallest block
 
-  std::vector<ChromaColumnFlags> columns_;
-  std::vector<int32_t> row_offsets_;
+  // For the columns -1 .. width / 16 - 1.
+  ChromaColumnFlags Column(int column) const { return mbColumnTable[column + 1]; }
+
+  // The byte offsets of the rows from `row` on, each clamped into the plane; rows -8 .. height + 7.
+  const int32_t* ChromaRowOffsets(int row) const { return &chromaRowTable[row + kRowMargin]; }
+
+  std::vector<ChromaColumnFlags> mbColumnTable;
+  std::vector<int32_t> chromaRowTable;
 };
+
+// For a padded chroma plane of this size, whose stride equals its width. Throws std::bad_alloc.
+ChromaEdgeTables InitChromaEdgeTables(int width_in_bytes, int height);
 
 }  // namespace jvt

@@ -18,7 +18,7 @@ struct ChromaBlock {
   ChromaBlock(const BlockRect& rect, const PictureBuffer& reference)
       : plane(reference.chromaPlane),
         edges(reference.halfSampleCache->chromaEdges),
-        rowOffsets(edges.RowOffsets(rect.top >> 1)),
+        rowOffsets(edges.ChromaRowOffsets(rect.top >> 1)),
         firstByte(rect.left & ~1),
         rows(rect.height >> 1) {}
 

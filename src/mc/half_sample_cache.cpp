@@ -20,21 +20,33 @@ StripRowOffsets ClampedRows(int line_0, int low, int high, int stride) {
   return offsets;
 }
 
+// One form of the kernels that fill tile rows.
+struct TileRowKernels {
+  void (*interpolate)(uint8_t* tile_row, LumaStrip strip, int width_in_mbs);
+  void (*fill)(int tiles, const uint8_t* source, uint8_t* target, int line);
+};
+
+constexpr TileRowKernels kPlainTileRows = {InterpolateTileRow, FillBorderTileRow};
+constexpr TileRowKernels kSse2TileRows = {InterpolateTileRowSSE2, FillBorderTileRowSSE2};
+
 // Builds tile rows of one picture with one form of the kernels. The halves write disjoint rows.
 class CacheBuilder {
  public:
-  explicit CacheBuilder(const PictureBuffer& picture)
-      : picture_(picture), cache_(*picture.halfSampleCache), height_(picture.HeightInMbs()) {}
+  CacheBuilder(const PictureBuffer& picture, const TileRowKernels& kernels)
+      : picture_(picture),
+        cache_(*picture.halfSampleCache),
+        kernels_(kernels),
+        height_(picture.HeightInMbs()) {}
 
-  void BuildCacheTopHalf() const {
-    Interpolate(-1, {picture_.lumaPlane, &cache_.rowTables.rowOffsetsAbove});
+  void BuildTopHalf() const {
+    Interpolate(-1, {picture_.lumaPlane, &cache_.rowOffsetTables.rowOffsetsAbove});
     Replicate(-1, 0, -2);
     InterpolateMbRows(0, height_ / 2);
   }
 
-  void BuildCacheBottomHalf() const {
+  void BuildBottomHalf() const {
     InterpolateMbRows(height_ / 2, height_);
-    Interpolate(height_, {picture_.MbLuma(0, height_), &cache_.rowTables.rowOffsetsBelow});
+    Interpolate(height_, {picture_.MbLuma(0, height_), &cache_.rowOffsetTables.rowOffsetsBelow});
     Replicate(height_, kLastLine, height_ + 1);
   }
 
@@ -42,7 +54,7 @@ class CacheBuilder {
   uint8_t* TileRow(int mb_y) const { return cache_.Tile(-kBorderTiles, mb_y); }
 
   const StripRowOffsets& RowOffsetsOf(int mb_y) const {
-    const HalfSampleRowTables& tables = cache_.rowTables;
+    const HalfSampleRowTables& tables = cache_.rowOffsetTables;
     const bool last = mb_y == height_ - 1;
     if (mb_y == 0) return last ? tables.rowOffsetsSingle : tables.rowOffsetsTop;
     return last ? tables.rowOffsetsBottom : tables.rowOffsetsMiddle;
@@ -55,20 +67,33 @@ class CacheBuilder {
   }
 
   void Interpolate(int mb_y, LumaStrip strip) const {
-    const auto interpolate = UseSse2() ? InterpolateTileRowSSE2 : InterpolateTileRow;
-    interpolate(TileRow(mb_y), strip, picture_.WidthInMbs());
+    kernels_.interpolate(TileRow(mb_y), strip, picture_.WidthInMbs());
   }
 
   // Exact for the outer border rows: there, and in the line copied, every tap is on the edge row.
   void Replicate(int from_mb_y, int line, int to_mb_y) const {
-    const auto fill = UseSse2() ? FillBorderTileRowSSE2 : FillBorderTileRow;
-    fill(picture_.WidthInMbs() + 2 * kBorderTiles, TileRow(from_mb_y), TileRow(to_mb_y), line);
+    kernels_.fill(picture_.WidthInMbs() + 2 * kBorderTiles, TileRow(from_mb_y), TileRow(to_mb_y),
+                  line);
   }
 
   const PictureBuffer& picture_;
   const HalfSampleCache& cache_;
+  const TileRowKernels& kernels_;
   int height_;
 };
+
+void BuildCacheTopHalf(const PictureBuffer& picture) {
+  CacheBuilder(picture, kPlainTileRows).BuildTopHalf();
+}
+void BuildCacheTopHalfSSE2(const PictureBuffer& picture) {
+  CacheBuilder(picture, kSse2TileRows).BuildTopHalf();
+}
+void BuildCacheBottomHalf(const PictureBuffer& picture) {
+  CacheBuilder(picture, kPlainTileRows).BuildBottomHalf();
+}
+void BuildCacheBottomHalfSSE2(const PictureBuffer& picture) {
+  CacheBuilder(picture, kSse2TileRows).BuildBottomHalf();
+}
 
 // True if the half is known to be built; false if another thread may still be at it. The flag is
 // cleared before the build, so that a thread which comes meanwhile turns to the other half.
@@ -84,37 +109,45 @@ void AwaitBuild(SemaphoreObject& lock) { const ScopedLock passed(lock); }
 
 }  // namespace
 
-HalfSampleRowTables::HalfSampleRowTables(int stride)
-    : rowOffsetsAbove(ClampedRows(-kTileSize, 0, kLastTapRow, stride)),
-      rowOffsetsBelow(ClampedRows(0, kFirstTapRow, -1, stride)),
-      rowOffsetsMiddle(ClampedRows(0, kFirstTapRow, kLastTapRow, stride)),
-      rowOffsetsTop(ClampedRows(0, 0, kLastTapRow, stride)),
-      rowOffsetsBottom(ClampedRows(0, kFirstTapRow, kLastLine, stride)),
-      rowOffsetsSingle(ClampedRows(0, 0, kLastLine, stride)) {}
+HalfSampleRowTables InitHalfSampleRowTables(int stride) {
+  return {.rowOffsetsAbove = ClampedRows(-kTileSize, 0, kLastTapRow, stride),
+          .rowOffsetsBelow = ClampedRows(0, kFirstTapRow, -1, stride),
+          .rowOffsetsMiddle = ClampedRows(0, kFirstTapRow, kLastTapRow, stride),
+          .rowOffsetsTop = ClampedRows(0, 0, kLastTapRow, stride),
+          .rowOffsetsBottom = ClampedRows(0, kFirstTapRow, kLastLine, stride),
+          .rowOffsetsSingle = ClampedRows(0, 0, kLastLine, stride)};
+}
 
 HalfSampleCache::HalfSampleCache(const PictureBuffer& picture)
     : tileRowBytes((picture.WidthInMbs() + 2 * kBorderTiles) * kTileBytes),
       tiles(AllocSamples((picture.HeightInMbs() + 2 * kBorderTiles) * tileRowBytes)),
-      chromaEdges(picture.stride, picture.paddedHeight / 2),
-      rowTables(picture.stride) {
+      chromaEdges(InitChromaEdgeTables(picture.stride, picture.paddedHeight / 2)),
+      rowOffsetTables(InitHalfSampleRowTables(picture.stride)) {
   for (int line = 0; line < kTileSize; ++line) {
     lineOffsets[line] = line * kTileSize;
     lineOffsets[kTileSize + line] = line * kTileSize + tileRowBytes;
   }
 }
 
+Attached<HalfSampleCache> CreateHalfSampleCache(const PictureBuffer& picture) {
+  return Attached<HalfSampleCache>(new HalfSampleCache(picture), {DestroyHalfSampleCache});
+}
+
+void DestroyHalfSampleCache(HalfSampleCache* cache) { delete cache; }
+
 void AttachHalfSampleCache(Frame& frame) {
-  frame.picture.halfSampleCache = MakeAttached<HalfSampleCache>(frame.picture);
+  frame.picture.halfSampleCache = CreateHalfSampleCache(frame.picture);
 }
 
 void UpdateHalfSampleCache(const PictureBuffer& picture) {
   HalfSampleCache& cache = *picture.halfSampleCache;
   HalfSampleStaleness& stale = picture.halfSampleStaleness;
-  const CacheBuilder builder(picture);
-  const bool top_built =
-      BuildIfDirty(stale.topDirty, cache.topLock, [&] { builder.BuildCacheTopHalf(); });
+  const bool sse2 = UseSse2();
+  const auto build_top = sse2 ? BuildCacheTopHalfSSE2 : BuildCacheTopHalf;
+  const auto build_bottom = sse2 ? BuildCacheBottomHalfSSE2 : BuildCacheBottomHalf;
+  const bool top_built = BuildIfDirty(stale.topDirty, cache.topLock, [&] { build_top(picture); });
   const bool bottom_built =
-      BuildIfDirty(stale.bottomDirty, cache.bottomLock, [&] { builder.BuildCacheBottomHalf(); });
+      BuildIfDirty(stale.bottomDirty, cache.bottomLock, [&] { build_bottom(picture); });
   if (!top_built) AwaitBuild(cache.topLock);
   if (!bottom_built) AwaitBuild(cache.bottomLock);
   stale.pending.store(false, std::memory_order_release);

@@ -22,8 +22,6 @@ namespace jvt {
 
 // The source rows of a tile row, by the place of that row.
 struct HalfSampleRowTables {
-  explicit HalfSampleRowTables(int stride);
-
   StripRowOffsets rowOffsetsAbove;  // The border row above the picture; counts from row 0.
   StripRowOffsets rowOffsetsBelow;  // The border row below it.
   StripRowOffsets rowOffsetsMiddle;
@@ -47,10 +45,17 @@ struct HalfSampleCache {
   // a block runs over the edge of a tile row without a test.
   std::array<int32_t, 2 * kTileSize> lineOffsets;
   ChromaEdgeTables chromaEdges;
-  HalfSampleRowTables rowTables;
+  HalfSampleRowTables rowOffsetTables;
   SemaphoreObject topLock;  // Held while that half is built.
   SemaphoreObject bottomLock;
 };
+
+HalfSampleRowTables InitHalfSampleRowTables(int stride);
+
+// The cache of a picture whose padded size and stride are set; its tiles are stale. Throws
+// std::bad_alloc. The owner frees it with DestroyHalfSampleCache, which ignores null.
+Attached<HalfSampleCache> CreateHalfSampleCache(const PictureBuffer& picture);
+void DestroyHalfSampleCache(HalfSampleCache* cache);
 
 // A frame pool's outfitter: readies a frame that has a picture for use as a reference.
 // Throws std::bad_alloc.
