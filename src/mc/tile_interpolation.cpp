@@ -30,53 +30,75 @@ void ReadWindow(const uint8_t* row, ColumnWindow window, uint8_t* columns) {
   }
 }
 
+void FilterTileVertical(uint8_t* tile, LumaStrip strip, TileVerticalSums& left,
+                        TileVerticalSums& own, TileVerticalSums& right) {
+  uint8_t* half = tile + PlaneOffset(TilePlane::kVertical);
+  for (int line = 0; line < kTileSize; ++line, half += kTileSize) {
+    const uint8_t* rows[] = {strip.Line(line - 2), strip.Line(line - 1), strip.Line(line),
+                             strip.Line(line + 1), strip.Line(line + 2), strip.Line(line + 3)};
+    int16_t sums[kTileSize];
+    for (int x = 0; x < kTileSize; ++x) {
+      sums[x] = SixTap(rows[0][x], rows[1][x], rows[2][x], rows[3][x], rows[4][x], rows[5][x]) +
+                TileVerticalSums::kRounding;
+    }
+    for (int x = 0; x < kTileSize; ++x) half[x] = ClipSample(sums[x] >> 5);
+    std::copy_n(sums, kTileSize, own.Line(line));
+    std::copy_n(sums, kMargin, left.Line(line) + kTileSize);
+    std::copy_n(sums + kTileSize - kMargin, kMargin, right.Line(line) - kMargin);
+  }
+}
+
+void FilterTileCentre(uint8_t* tile, const TileVerticalSums& sums) {
+  uint8_t* centre = tile + PlaneOffset(TilePlane::kCentre);
+  for (int line = 0; line < kTileSize; ++line, centre += kTileSize) {
+    for (int x = 0; x < kTileSize; ++x) centre[x] = ClipSample(SixTapAt(sums.Line(line) + x) >> 10);
+  }
+}
+
+// Column `column` of `from` over all of `to` and over the margin between the two.
+void ExtendVertical(TileVerticalSums& from, int column, TileVerticalSums& to) {
+  const int outwards = column == 0 ? -kMargin : kTileSize;
+  for (int line = 0; line < kTileSize; ++line) {
+    const int16_t edge = from.Line(line)[column];
+    std::fill_n(from.Line(line) + outwards, kMargin, edge);
+    std::fill_n(to.Line(line) + outwards, kMargin, edge);
+    std::fill_n(to.Line(line), kTileSize, edge);
+  }
+}
+
+void ExtendVerticalLeft(TileVerticalSums& from, TileVerticalSums& to) {
+  ExtendVertical(from, 0, to);
+}
+
+void ExtendVerticalRight(TileVerticalSums& from, TileVerticalSums& to) {
+  ExtendVertical(from, kTileSize - 1, to);
+}
+
+void ReplicateTileColumn(const uint8_t* from, int column, uint8_t* to) {
+  for (int at = 0; at < kTilePlaneBytes; at += kTileSize) {
+    std::memset(to + at, from[at + column], kTileSize);
+  }
+}
+
+template <const TileWindows& kWindows>
+void FilterTileHorizontalOf(uint8_t* tile, LumaStrip strip) {
+  FilterTileHorizontal(tile, strip, kWindows);
+}
+
+// One kernel serves every class of tile column, through the windows.
 struct PlainTileKernels {
-  template <const TileWindows& kWindows>
-  static void FilterHorizontal(uint8_t* tile, LumaStrip strip) {
-    FilterTileHorizontal(tile, strip, kWindows);
-  }
-
-  static void FilterVertical(uint8_t* tile, LumaStrip strip, TileVerticalSums& left,
-                             TileVerticalSums& own, TileVerticalSums& right) {
-    uint8_t* half = tile + PlaneOffset(TilePlane::kVertical);
-    for (int line = 0; line < kTileSize; ++line, half += kTileSize) {
-      const uint8_t* rows[] = {strip.Line(line - 2), strip.Line(line - 1), strip.Line(line),
-                               strip.Line(line + 1), strip.Line(line + 2), strip.Line(line + 3)};
-      int16_t sums[kTileSize];
-      for (int x = 0; x < kTileSize; ++x) {
-        sums[x] = SixTap(rows[0][x], rows[1][x], rows[2][x], rows[3][x], rows[4][x], rows[5][x]) +
-                  TileVerticalSums::kRounding;
-      }
-      for (int x = 0; x < kTileSize; ++x) half[x] = ClipSample(sums[x] >> 5);
-      std::copy_n(sums, kTileSize, own.Line(line));
-      std::copy_n(sums, kMargin, left.Line(line) + kTileSize);
-      std::copy_n(sums + kTileSize - kMargin, kMargin, right.Line(line) - kMargin);
-    }
-  }
-
-  static void FilterCentre(uint8_t* tile, const TileVerticalSums& sums) {
-    uint8_t* centre = tile + PlaneOffset(TilePlane::kCentre);
-    for (int line = 0; line < kTileSize; ++line, centre += kTileSize) {
-      for (int x = 0; x < kTileSize; ++x)
-        centre[x] = ClipSample(SixTapAt(sums.Line(line) + x) >> 10);
-    }
-  }
-
-  static void ExtendVertical(TileVerticalSums& from, int column, TileVerticalSums& to) {
-    const int outwards = column == 0 ? -kMargin : kTileSize;
-    for (int line = 0; line < kTileSize; ++line) {
-      const int16_t edge = from.Line(line)[column];
-      std::fill_n(from.Line(line) + outwards, kMargin, edge);
-      std::fill_n(to.Line(line) + outwards, kMargin, edge);
-      std::fill_n(to.Line(line), kTileSize, edge);
-    }
-  }
-
-  static void ReplicateColumn(const uint8_t* from, int column, uint8_t* to) {
-    for (int at = 0; at < kTilePlaneBytes; at += kTileSize) {
-      std::memset(to + at, from[at + column], kTileSize);
-    }
-  }
+  static constexpr auto& FilterHorizontalLeft = FilterTileHorizontalOf<tile_windows::kLeftBorder>;
+  static constexpr auto& FilterHorizontalFirst = FilterTileHorizontalOf<tile_windows::kFirst>;
+  static constexpr auto& FilterHorizontal = FilterTileHorizontalOf<tile_windows::kInterior>;
+  static constexpr auto& FilterHorizontalLast = FilterTileHorizontalOf<tile_windows::kLast>;
+  static constexpr auto& FilterHorizontalFirstAndLast =
+      FilterTileHorizontalOf<tile_windows::kFirstAndLast>;
+  static constexpr auto& FilterHorizontalRight = FilterTileHorizontalOf<tile_windows::kRightBorder>;
+  static constexpr auto& FilterVertical = FilterTileVertical;
+  static constexpr auto& FilterCentre = FilterTileCentre;
+  static constexpr auto& ExtendVerticalLeft = jvt::ExtendVerticalLeft;
+  static constexpr auto& ExtendVerticalRight = jvt::ExtendVerticalRight;
+  static constexpr auto& ReplicateColumn = ReplicateTileColumn;
 };
 
 void ReplicateTileLine(const uint8_t* line, uint8_t* plane) {

@@ -77,26 +77,29 @@ __m128i ShiftedLine(const uint8_t* row, __m128i own) {
   }
 }
 
-void FillPlane(uint8_t* plane, __m128i line) {
-  for (int at = 0; at < kTilePlaneBytes; at += kTileSize) Store(plane + at, line);
+void ReplicateTileLineSSE2(const uint8_t* line, uint8_t* plane) {
+  const __m128i samples = Load(line);
+  for (int at = 0; at < kTilePlaneBytes; at += kTileSize) Store(plane + at, samples);
 }
 
-struct Sse2TileKernels {
+// One class of tile column: which columns the filter reads is fixed at compile time.
+template <const TileWindows& kWindows>
+class HorizontalFilterSSE2 {
+ public:
   // Two lines at a time: the even columns of both narrow in one pack, the odd ones in another,
   // and one unpack for each line puts its columns back in order. Unrolled in full, as counting
   // and addressing were a twentieth of the loop's instructions.
-  template <const TileWindows& kWindows>
-  static void FilterHorizontal(uint8_t* tile, LumaStrip strip) {
+  static void Run(uint8_t* tile, LumaStrip strip) {
 #pragma GCC unroll 8
-    for (int line = 0; line < kTileSize; line += 2) FilterLinePair<kWindows>(tile, strip, line);
+    for (int line = 0; line < kTileSize; line += 2) FilterLinePair(tile, strip, line);
   }
 
-  template <const TileWindows& kWindows>
+ private:
   static void FilterLinePair(uint8_t* tile, LumaStrip strip, int line) {
     uint8_t* full = tile + PlaneOffset(TilePlane::kFull) + line * kTileSize;
     uint8_t* half = tile + PlaneOffset(TilePlane::kHorizontal) + line * kTileSize;
-    const HalfSampleLanes upper = FilterLine<kWindows>(full, strip.Line(line));
-    const HalfSampleLanes lower = FilterLine<kWindows>(full + kTileSize, strip.Line(line + 1));
+    const HalfSampleLanes upper = FilterLine(full, strip.Line(line));
+    const HalfSampleLanes lower = FilterLine(full + kTileSize, strip.Line(line + 1));
     const __m128i even = _mm_packus_epi16(upper.even, lower.even);
     const __m128i odd = _mm_packus_epi16(upper.odd, lower.odd);
     Store(half, _mm_unpacklo_epi8(even, odd));
@@ -104,65 +107,97 @@ struct Sse2TileKernels {
   }
 
   // Stores the line of the full plane and gives the half samples.
-  template <const TileWindows& kWindows>
   static HalfSampleLanes FilterLine(uint8_t* full, const uint8_t* row) {
     const __m128i own = ReadWindow(row, kWindows.centre);
     Store(full, own);
     return HorizontalHalves(ShiftedLine<kWindows, -2>(row, own), own,
                             ShiftedLine<kWindows, 2>(row, own), ShiftedLine<kWindows, 4>(row, own));
   }
+};
 
-  // Goes down the two halves of the tile in turn, so that the five rows which one line shares with
-  // the next stay in registers.
-  static void FilterVertical(uint8_t* tile, LumaStrip strip, TileVerticalSums& left,
-                             TileVerticalSums& own, TileVerticalSums& right) {
-    uint8_t* half = tile + PlaneOffset(TilePlane::kVertical);
-    FilterEightColumns(strip, 0, [&](int line, __m128i sums) {
-      Store(own.Line(line), sums);
-      Store(left.Line(line) + kTileSize, sums);
-    });
-    FilterEightColumns(strip, 8, [&](int line, __m128i sums) {
-      Store(own.Line(line) + 8, sums);
-      Store(right.Line(line) - kMargin, sums);
-      Store(half + line * kTileSize, PackHalfSamples(Load(own.Line(line)), sums));
-    });
-  }
+// The horizontal kernel of each class of tile column.
+constexpr auto& FilterTileHorizontalLeftSSE2 = HorizontalFilterSSE2<tile_windows::kLeftBorder>::Run;
+constexpr auto& FilterTileHorizontalFirstSSE2 = HorizontalFilterSSE2<tile_windows::kFirst>::Run;
+constexpr auto& FilterTileHorizontalSSE2 = HorizontalFilterSSE2<tile_windows::kInterior>::Run;
+constexpr auto& FilterTileHorizontalLastSSE2 = HorizontalFilterSSE2<tile_windows::kLast>::Run;
+constexpr auto& FilterTileHorizontalFirstAndLastSSE2 =
+    HorizontalFilterSSE2<tile_windows::kFirstAndLast>::Run;
+constexpr auto& FilterTileHorizontalRightSSE2 =
+    HorizontalFilterSSE2<tile_windows::kRightBorder>::Run;
 
-  template <class Sink>
-  static void FilterEightColumns(LumaStrip strip, int column, Sink sink) {
-    const auto row = [&](int line) { return WidenLow(LoadLow<8>(strip.Line(line) + column)); };
-    __m128i e = row(-2), f = row(-1), g = row(0), h = row(1), i = row(2);
+template <class Sink>
+void FilterEightColumns(LumaStrip strip, int column, Sink sink) {
+  const auto row = [&](int line) { return WidenLow(LoadLow<8>(strip.Line(line) + column)); };
+  __m128i e = row(-2), f = row(-1), g = row(0), h = row(1), i = row(2);
 #pragma GCC unroll 16
-    for (int line = 0; line < kTileSize; ++line) {
-      const __m128i j = row(line + 3);
-      sink(line, RoundedSixTap(e, f, g, h, i, j));
-      e = f, f = g, g = h, h = i, i = j;
-    }
+  for (int line = 0; line < kTileSize; ++line) {
+    const __m128i j = row(line + 3);
+    sink(line, RoundedSixTap(e, f, g, h, i, j));
+    e = f, f = g, g = h, h = i, i = j;
   }
+}
 
-  static void FilterCentre(uint8_t* tile, const TileVerticalSums& sums) {
-    uint8_t* centre = tile + PlaneOffset(TilePlane::kCentre);
+// Goes down the two halves of the tile in turn, so that the five rows which one line shares with
+// the next stay in registers.
+void FilterTileVerticalSSE2(uint8_t* tile, LumaStrip strip, TileVerticalSums& left,
+                            TileVerticalSums& own, TileVerticalSums& right) {
+  uint8_t* half = tile + PlaneOffset(TilePlane::kVertical);
+  FilterEightColumns(strip, 0, [&](int line, __m128i sums) {
+    Store(own.Line(line), sums);
+    Store(left.Line(line) + kTileSize, sums);
+  });
+  FilterEightColumns(strip, 8, [&](int line, __m128i sums) {
+    Store(own.Line(line) + 8, sums);
+    Store(right.Line(line) - kMargin, sums);
+    Store(half + line * kTileSize, PackHalfSamples(Load(own.Line(line)), sums));
+  });
+}
+
+void FilterTileCentreSSE2(uint8_t* tile, const TileVerticalSums& sums) {
+  uint8_t* centre = tile + PlaneOffset(TilePlane::kCentre);
 #pragma GCC unroll 4
-    for (int line = 0; line < kTileSize; ++line, centre += kTileSize) {
-      Store(centre,
-            _mm_packus_epi16(CentreSamples(sums.Line(line)), CentreSamples(sums.Line(line) + 8)));
-    }
+  for (int line = 0; line < kTileSize; ++line, centre += kTileSize) {
+    Store(centre,
+          _mm_packus_epi16(CentreSamples(sums.Line(line)), CentreSamples(sums.Line(line) + 8)));
   }
+}
 
-  static void ExtendVertical(TileVerticalSums& from, int column, TileVerticalSums& to) {
-    const int outwards = column == 0 ? -kMargin : kTileSize;
-    for (int line = 0; line < kTileSize; ++line) {
-      const __m128i edge = _mm_set1_epi16(from.Line(line)[column]);
-      Store(from.Line(line) + outwards, edge);
-      for (const int at : {outwards, 0, 8}) Store(to.Line(line) + at, edge);
-    }
+// Column `column` of `from` over all of `to` and over the margin between the two.
+void ExtendVertical(TileVerticalSums& from, int column, TileVerticalSums& to) {
+  const int outwards = column == 0 ? -kMargin : kTileSize;
+  for (int line = 0; line < kTileSize; ++line) {
+    const __m128i edge = _mm_set1_epi16(from.Line(line)[column]);
+    Store(from.Line(line) + outwards, edge);
+    for (const int at : {outwards, 0, 8}) Store(to.Line(line) + at, edge);
   }
+}
 
-  static void ReplicateColumn(const uint8_t* from, int column, uint8_t* to) {
-    for (int at = 0; at < kTilePlaneBytes; at += kTileSize) {
-      Store(to + at, _mm_set1_epi8(static_cast<char>(from[at + column])));
-    }
+void ExtendVerticalLeftSSE2(TileVerticalSums& from, TileVerticalSums& to) {
+  ExtendVertical(from, 0, to);
+}
+
+void ExtendVerticalRightSSE2(TileVerticalSums& from, TileVerticalSums& to) {
+  ExtendVertical(from, kTileSize - 1, to);
+}
+
+void ReplicateTileColumnSSE2(const uint8_t* from, int column, uint8_t* to) {
+  for (int at = 0; at < kTilePlaneBytes; at += kTileSize) {
+    Store(to + at, _mm_set1_epi8(static_cast<char>(from[at + column])));
   }
+}
+
+struct Sse2TileKernels {
+  static constexpr auto& FilterHorizontalLeft = FilterTileHorizontalLeftSSE2;
+  static constexpr auto& FilterHorizontalFirst = FilterTileHorizontalFirstSSE2;
+  static constexpr auto& FilterHorizontal = FilterTileHorizontalSSE2;
+  static constexpr auto& FilterHorizontalLast = FilterTileHorizontalLastSSE2;
+  static constexpr auto& FilterHorizontalFirstAndLast = FilterTileHorizontalFirstAndLastSSE2;
+  static constexpr auto& FilterHorizontalRight = FilterTileHorizontalRightSSE2;
+  static constexpr auto& FilterVertical = FilterTileVerticalSSE2;
+  static constexpr auto& FilterCentre = FilterTileCentreSSE2;
+  static constexpr auto& ExtendVerticalLeft = ExtendVerticalLeftSSE2;
+  static constexpr auto& ExtendVerticalRight = ExtendVerticalRightSSE2;
+  static constexpr auto& ReplicateColumn = ReplicateTileColumnSSE2;
 };
 
 }  // namespace
@@ -173,7 +208,7 @@ void InterpolateTileRowSSE2(uint8_t* tile_row, LumaStrip strip, int width_in_mbs
 
 void FillBorderTileRowSSE2(int tiles, const uint8_t* source, uint8_t* target, int line) {
   for (int plane = 0; plane < tiles * kTileBytes; plane += kTilePlaneBytes) {
-    FillPlane(target + plane, Load(source + plane + line * kTileSize));
+    ReplicateTileLineSSE2(source + plane + line * kTileSize, target + plane);
   }
 }
 

@@ -59,13 +59,16 @@ struct TileVerticalSums {
 };
 
 // `Kernels` supplies one form of:
-//   FilterHorizontal<windows>(tile, strip)        the full and horizontal half planes
-//   FilterVertical(tile, strip, left, own, right) the vertical half plane and the tile's own sums,
-//                                                 which also go to the margins of left and right
-//   FilterCentre(tile, sums)                      the centre plane
-//   ExtendVertical(from, column, to)              one column of sums over a border tile's sums and
-//                                                 the margin between the two
-//   ReplicateColumn(from, column, to)             one column of a plane over a whole plane
+//   FilterHorizontalLeft, FilterHorizontalFirst,   the full and horizontal half planes of a tile
+//   FilterHorizontal, FilterHorizontalLast,        (tile, strip), one kernel for each class of
+//   FilterHorizontalFirstAndLast,                  tile column
+//   FilterHorizontalRight
+//   FilterVertical(tile, strip, left, own, right)  the vertical half plane and the tile's own sums,
+//                                                  which also go to the margins of left and right
+//   FilterCentre(tile, sums)                       the centre plane
+//   ExtendVerticalLeft(from, to),                  the edge column of sums over a border tile's
+//   ExtendVerticalRight(from, to)                  sums and the margin between the two
+//   ReplicateColumn(from, column, to)              one column of a plane over a whole plane
 template <class Kernels>
 class TileRowDriver {
  public:
@@ -75,12 +78,12 @@ class TileRowDriver {
     const int last = width_in_mbs - 1;
     InterpolateLeftBorderTiles();
     if (last == 0) {
-      Kernels::template FilterHorizontal<tile_windows::kFirstAndLast>(Tile(0), strip_);
+      Kernels::FilterHorizontalFirstAndLast(Tile(0), strip_);
     } else {
-      InterpolateInteriorTile<tile_windows::kFirst>(0);
+      InterpolateInteriorTile<Kernels::FilterHorizontalFirst>(0);
       for (int mb_x = 1; mb_x < last; ++mb_x)
-        InterpolateInteriorTile<tile_windows::kInterior>(mb_x);
-      Kernels::template FilterHorizontal<tile_windows::kLast>(Tile(last), strip_.AtTile(last));
+        InterpolateInteriorTile<Kernels::FilterHorizontal>(mb_x);
+      Kernels::FilterHorizontalLast(Tile(last), strip_.AtTile(last));
     }
     InterpolateRightBorderTiles(last);
   }
@@ -92,8 +95,8 @@ class TileRowDriver {
 
   void InterpolateLeftBorderTiles() {
     Kernels::FilterVertical(Tile(0), strip_, *left_, *own_, *right_);
-    Kernels::template FilterHorizontal<tile_windows::kLeftBorder>(Tile(-1), strip_);
-    Kernels::ExtendVertical(*own_, 0, *left_);
+    Kernels::FilterHorizontalLeft(Tile(-1), strip_);
+    Kernels::ExtendVerticalLeft(*own_, *left_);
     Kernels::FilterCentre(Tile(-1), *left_);
     ReplicateOutwards(0, -1, 0);
   }
@@ -101,11 +104,11 @@ class TileRowDriver {
   // The vertical filter runs one tile ahead: a centre plane needs three columns of the next sums.
   // The horizontal filter stands between the two so that the sums have left the store buffer
   // before they are read back at odd offsets.
-  template <const TileWindows& kWindows>
+  template <auto& kFilterHorizontal>
   void InterpolateInteriorTile(int mb_x) {
     PrefetchAhead(mb_x);
     Kernels::FilterVertical(Tile(mb_x + 1), strip_.AtTile(mb_x + 1), *own_, *right_, *left_);
-    Kernels::template FilterHorizontal<kWindows>(Tile(mb_x), strip_.AtTile(mb_x));
+    kFilterHorizontal(Tile(mb_x), strip_.AtTile(mb_x));
     Kernels::FilterCentre(Tile(mb_x), *own_);
     left_ = std::exchange(own_, std::exchange(right_, left_));
   }
@@ -120,9 +123,8 @@ class TileRowDriver {
 
   // Also makes the centre plane of the last picture tile, which had to wait for the border's sums.
   void InterpolateRightBorderTiles(int last) {
-    Kernels::ExtendVertical(*own_, kLastColumn, *right_);
-    Kernels::template FilterHorizontal<tile_windows::kRightBorder>(Tile(last + 1),
-                                                                   strip_.AtTile(last));
+    Kernels::ExtendVerticalRight(*own_, *right_);
+    Kernels::FilterHorizontalRight(Tile(last + 1), strip_.AtTile(last));
     Kernels::FilterCentre(Tile(last), *own_);
     Kernels::FilterCentre(Tile(last + 1), *right_);
     ReplicateOutwards(last, 1, kLastColumn);
