@@ -196,9 +196,8 @@ constexpr int kLumaBytesThatStayCached = 256 * 1024;
   __builtin_prefetch(chroma.plane + rows[1] + chroma.firstByte);
 }
 
-// Flattened, so that the commonest shape gets a path of its own with its geometry folded in.
 template <class Kernels>
-[[gnu::flatten]] void MotionCompMb(const MbContext& ctx, const MbPlanes& dest) {
+inline void PredictPartitions(const MbContext& ctx, const MbPlanes& dest) {
   const MotionRecord* motion = ctx.motion;
   if (motion->partitionShape == PartitionShape::k16x16) {
     return PredictPartition<Kernels>(ctx, {0, 0, kMbSize, kMbSize}, *motion, dest);
@@ -207,6 +206,15 @@ template <class Kernels>
   for (int i = 0; i < layout.recordCount; ++i) {
     PredictPartition<Kernels>(ctx, layout.rect[i], motion[i], dest);
   }
+}
+
+// Flattened, so that the commonest shape gets a path of its own with its geometry folded in.
+[[gnu::flatten]] void MotionCompMb(const MbContext& ctx, const MbPlanes& dest) {
+  PredictPartitions<PlainKernels>(ctx, dest);
+}
+
+[[gnu::flatten]] void MotionCompMbSSE2(const MbContext& ctx, const MbPlanes& dest) {
+  PredictPartitions<Sse2Kernels>(ctx, dest);
 }
 
 void Reconstruct(const MbContext& ctx, const int16_t* luma_residual, const int16_t* chroma_residual,
@@ -219,9 +227,9 @@ void Reconstruct(const MbContext& ctx, const int16_t* luma_residual, const int16
 
 void PredictInterMb(const MbContext& ctx, const MbPlanes& dest) {
   if (UseSse2()) {
-    MotionCompMb<Sse2Kernels>(ctx, dest);
+    MotionCompMbSSE2(ctx, dest);
   } else {
-    MotionCompMb<PlainKernels>(ctx, dest);
+    MotionCompMb(ctx, dest);
   }
 }
 
