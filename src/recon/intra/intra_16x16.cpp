@@ -1,5 +1,6 @@
 #include "recon/intra/intra_16x16.h"
 
+#include "platform/processor.h"
 #include "recon/intra/intra_mb_kernels.h"
 
 namespace jvt {
@@ -19,13 +20,14 @@ bool Intra16x16ModeAllowed(int mode, IntraAvailability available) {
 
 void ReconIntra16x16(uint8_t* dst, int stride, const int16_t* residual, IntraAvailability available,
                      int mode) {
-  ReconIntraComponent<LumaLayout>(dst, stride, residual, available, PredictorOf(mode));
+  ReconIntraMb(UseSse2() ? kIntra16x16KernelsSSE2 : kIntra16x16Kernels, dst, stride, residual,
+               available, PredictorOf(mode));
 }
 
 void PredictIntra16x16(const uint8_t* src, int stride, uint8_t* prediction, int16_t* residual,
                        IntraAvailability available, int mode) {
-  PredictIntraComponent<LumaLayout>(src, stride, prediction, residual, available,
-                                    PredictorOf(mode));
+  PredictIntraMb(UseSse2() ? kIntra16x16KernelsSSE2 : kIntra16x16Kernels, src, stride, prediction,
+                 residual, available, PredictorOf(mode));
 }
 
 }  // namespace jvt

@@ -18,13 +18,19 @@ constexpr MbPredictor PredictorOf(int mode) {
 
 void ReconIntraChroma(uint8_t* dst, int stride, const int16_t* residual,
                       IntraAvailability available, int mode) {
-  ReconIntraComponent<ChromaLayout>(dst, stride, residual, available, PredictorOf(mode));
+  if (UseSse2()) return ReconIntraChromaSSE2(dst, stride, residual, available, mode);
+  ReconIntraMb(kIntraChromaKernels, dst, stride, residual, available, PredictorOf(mode));
+}
+
+void ReconIntraChromaSSE2(uint8_t* dst, int stride, const int16_t* residual,
+                          IntraAvailability available, int mode) {
+  ReconIntraMb(kIntraChromaKernelsSSE2, dst, stride, residual, available, PredictorOf(mode));
 }
 
 void PredictIntraChroma(const uint8_t* src, int stride, uint8_t* prediction, int16_t* residual,
                         IntraAvailability available, int mode) {
-  PredictIntraComponent<ChromaLayout>(src, stride, prediction, residual, available,
-                                      PredictorOf(mode));
+  PredictIntraMb(UseSse2() ? kIntraChromaKernelsSSE2 : kIntraChromaKernels, src, stride, prediction,
+                 residual, available, PredictorOf(mode));
 }
 
 int ChooseIntraChromaMode(const uint8_t* src, int stride, IntraAvailability available,

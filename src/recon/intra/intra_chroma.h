@@ -21,9 +21,12 @@ enum IntraChromaMode : uint8_t {
   kIntraChromaPlane,
 };
 
-// Predicts the macroblock at `dst` and adds `residual`, which is null if there is none.
+// Predicts the macroblock at `dst` and adds `residual`, which is null if there is none. In the form
+// that UseSse2() names; ReconIntraChromaSSE2 is the SSE2 form whatever it says.
 void ReconIntraChroma(uint8_t* dst, int stride, const int16_t* residual,
                       IntraAvailability available, int mode);
+void ReconIntraChromaSSE2(uint8_t* dst, int stride, const int16_t* residual,
+                          IntraAvailability available, int mode);
 
 // Writes the prediction, and the macroblock at `src` less that prediction.
 void PredictIntraChroma(const uint8_t* src, int stride, uint8_t* prediction, int16_t* residual,

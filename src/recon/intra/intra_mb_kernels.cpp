@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/processor.h"
 #include "recon/intra/no_residual.h"
 
 namespace jvt {
@@ -64,18 +63,18 @@ void PredictDc(const uint8_t* mb, int stride, IntraAvailability available, uint8
 template <typename Layout>
 void PredictPlane(const uint8_t* mb, int stride, uint8_t* prediction) {
   constexpr int kPlanes = Layout::kPlanes;
-  PlaneParams planes[kPlanes];
-  for (int i = 0; i < kPlanes; ++i) planes[i] = IntraPlaneParams<Layout>(mb + i, stride);
+  const std::array<PlaneParams, kPlanes> planes = PlaneParamsOf<Layout>(mb, stride);
   FillPrediction<Layout>(prediction, [&](int x, int y) {
     const PlaneParams& plane = planes[x % kPlanes];
     return ClipSample((plane.origin + plane.b * (x / kPlanes) + plane.c * y) >> kPlaneShift);
   });
 }
 
-template <typename Layout>
-void Predict(const uint8_t* mb, int stride, IntraAvailability available, MbPredictor predictor,
-             uint8_t* prediction) {
-  switch (predictor) {
+// A switch on a constant: each kernel keeps only its own case.
+template <typename Layout, MbPredictor kPredictor>
+void PredictSamples(const uint8_t* mb, int stride, IntraAvailability available,
+                    uint8_t* prediction) {
+  switch (kPredictor) {
     case MbPredictor::kVertical:
       return FillPrediction<Layout>(prediction, [&](int x, int) { return mb[x - stride]; });
     case MbPredictor::kHorizontal:
@@ -89,26 +88,10 @@ void Predict(const uint8_t* mb, int stride, IntraAvailability available, MbPredi
   }
 }
 
-constexpr MbPredictor PredictorOrDc(MbPredictor predictor, IntraAvailability available) {
-  return HasNeighbours(predictor, available) ? predictor : MbPredictor::kDc;
-}
-
-}  // namespace
-
-int Intra16x16DcValue(const uint8_t* mb, int stride, IntraAvailability available) {
-  return DcValue<kMbSize>(mb, -stride, 1, -1, stride, available.top, available.left);
-}
-
-template <typename Layout>
-void ReconIntraComponent(uint8_t* dst, int stride, const int16_t* residual,
-                         IntraAvailability available, MbPredictor predictor) {
-  predictor = PredictorOrDc(predictor, available);
-  residual = OrNoResidual(residual);
-  if (UseSse2())
-    return ReconIntraComponentSSE2<Layout>(dst, stride, residual, available, predictor);
-
+template <typename Layout, MbPredictor kPredictor>
+void Recon(uint8_t* dst, int stride, const int16_t* residual, IntraAvailability available) {
   uint8_t prediction[Layout::kSize * kMbSize];
-  Predict<Layout>(dst, stride, available, predictor, prediction);
+  PredictSamples<Layout, kPredictor>(dst, stride, available, prediction);
   for (int y = 0; y < Layout::kSize; ++y) {
     for (int x = 0; x < kMbSize; ++x) {
       dst[y * stride + x] = ReconSample(prediction[y * kMbSize + x], residual[y * kMbSize + x]);
@@ -116,15 +99,10 @@ void ReconIntraComponent(uint8_t* dst, int stride, const int16_t* residual,
   }
 }
 
-template <typename Layout>
-void PredictIntraComponent(const uint8_t* src, int stride, uint8_t* prediction, int16_t* residual,
-                           IntraAvailability available, MbPredictor predictor) {
-  predictor = PredictorOrDc(predictor, available);
-  if (UseSse2()) {
-    return PredictIntraComponentSSE2<Layout>(src, stride, prediction, residual, available,
-                                             predictor);
-  }
-  Predict<Layout>(src, stride, available, predictor, prediction);
+template <typename Layout, MbPredictor kPredictor>
+void Predict(const uint8_t* src, int stride, uint8_t* prediction, int16_t* residual,
+             IntraAvailability available) {
+  PredictSamples<Layout, kPredictor>(src, stride, available, prediction);
   for (int y = 0; y < Layout::kSize; ++y) {
     for (int x = 0; x < kMbSize; ++x) {
       residual[y * kMbSize + x] = src[y * stride + x] - prediction[y * kMbSize + x];
@@ -132,14 +110,59 @@ void PredictIntraComponent(const uint8_t* src, int stride, uint8_t* prediction, 
   }
 }
 
-template void ReconIntraComponent<LumaLayout>(uint8_t*, int, const int16_t*, IntraAvailability,
-                                              MbPredictor);
-template void ReconIntraComponent<ChromaLayout>(uint8_t*, int, const int16_t*, IntraAvailability,
-                                                MbPredictor);
-template void PredictIntraComponent<LumaLayout>(const uint8_t*, int, uint8_t*, int16_t*,
-                                                IntraAvailability, MbPredictor);
-template void PredictIntraComponent<ChromaLayout>(const uint8_t*, int, uint8_t*, int16_t*,
-                                                  IntraAvailability, MbPredictor);
+constexpr MbPredictor PredictorOrDc(MbPredictor predictor, IntraAvailability available) {
+  return HasNeighbours(predictor, available) ? predictor : MbPredictor::kDc;
+}
+
+using enum MbPredictor;
+
+constexpr auto& ReconIntra16x16Vertical = Recon<LumaLayout, kVertical>;
+constexpr auto& ReconIntra16x16Horizontal = Recon<LumaLayout, kHorizontal>;
+constexpr auto& ReconIntra16x16Dc = Recon<LumaLayout, kDc>;
+constexpr auto& ReconIntra16x16Plane = Recon<LumaLayout, kPlane>;
+constexpr auto& PredictIntra16x16Vertical = Predict<LumaLayout, kVertical>;
+constexpr auto& PredictIntra16x16Horizontal = Predict<LumaLayout, kHorizontal>;
+constexpr auto& PredictIntra16x16Dc = Predict<LumaLayout, kDc>;
+constexpr auto& PredictIntra16x16Plane = Predict<LumaLayout, kPlane>;
+
+constexpr auto& ReconIntraChromaVertical = Recon<ChromaLayout, kVertical>;
+constexpr auto& ReconIntraChromaHorizontal = Recon<ChromaLayout, kHorizontal>;
+constexpr auto& ReconIntraChromaDc = Recon<ChromaLayout, kDc>;
+constexpr auto& ReconIntraChromaPlane = Recon<ChromaLayout, kPlane>;
+constexpr auto& PredictIntraChromaVertical = Predict<ChromaLayout, kVertical>;
+constexpr auto& PredictIntraChromaHorizontal = Predict<ChromaLayout, kHorizontal>;
+constexpr auto& PredictIntraChromaDc = Predict<ChromaLayout, kDc>;
+constexpr auto& PredictIntraChromaPlane = Predict<ChromaLayout, kPlane>;
+
+}  // namespace
+
+int Intra16x16DcValue(const uint8_t* mb, int stride, IntraAvailability available) {
+  return DcValue<kMbSize>(mb, -stride, 1, -1, stride, available.top, available.left);
+}
+
+const IntraMbKernels kIntra16x16Kernels = {
+    {ReconIntra16x16Vertical, ReconIntra16x16Horizontal, ReconIntra16x16Dc, ReconIntra16x16Plane},
+    {PredictIntra16x16Vertical, PredictIntra16x16Horizontal, PredictIntra16x16Dc,
+     PredictIntra16x16Plane}};
+
+const IntraMbKernels kIntraChromaKernels = {
+    {ReconIntraChromaVertical, ReconIntraChromaHorizontal, ReconIntraChromaDc,
+     ReconIntraChromaPlane},
+    {PredictIntraChromaVertical, PredictIntraChromaHorizontal, PredictIntraChromaDc,
+     PredictIntraChromaPlane}};
+
+void ReconIntraMb(const IntraMbKernels& kernels, uint8_t* dst, int stride, const int16_t* residual,
+                  IntraAvailability available, MbPredictor predictor) {
+  const auto kernel = kernels.recon[static_cast<int>(PredictorOrDc(predictor, available))];
+  kernel(dst, stride, OrNoResidual(residual), available);
+}
+
+void PredictIntraMb(const IntraMbKernels& kernels, const uint8_t* src, int stride,
+                    uint8_t* prediction, int16_t* residual, IntraAvailability available,
+                    MbPredictor predictor) {
+  const auto kernel = kernels.predict[static_cast<int>(PredictorOrDc(predictor, available))];
+  kernel(src, stride, prediction, residual, available);
+}
 
 int ChromaResidualSad(const int16_t* residual) {
   int sum = 0;

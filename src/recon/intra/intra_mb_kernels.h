@@ -55,24 +55,51 @@ PlaneParams IntraPlaneParams(const uint8_t* first, int stride) {
   return {a - kCentre * (b + c) + (1 << (kPlaneShift - 1)), b, c};
 }
 
+inline PlaneParams Intra16x16PlaneParams(const uint8_t* mb, int stride) {
+  return IntraPlaneParams<LumaLayout>(mb, stride);
+}
+
+// Cb, then Cr.
+inline std::array<PlaneParams, 2> IntraChromaPlaneParams(const uint8_t* mb, int stride) {
+  return {IntraPlaneParams<ChromaLayout>(mb, stride),
+          IntraPlaneParams<ChromaLayout>(mb + 1, stride)};
+}
+
+// One for each component of the layout.
+template <typename Layout>
+std::array<PlaneParams, Layout::kPlanes> PlaneParamsOf(const uint8_t* mb, int stride) {
+  if constexpr (Layout::kPlanes == 1) {
+    return {Intra16x16PlaneParams(mb, stride)};
+  } else {
+    return IntraChromaPlaneParams(mb, stride);
+  }
+}
+
 int Intra16x16DcValue(const uint8_t* mb, int stride, IntraAvailability available);
 
-// What intra_16x16.h and intra_chroma.h promise, in the form that UseSse2() names.
-template <typename Layout>
-void ReconIntraComponent(uint8_t* dst, int stride, const int16_t* residual,
-                         IntraAvailability available, MbPredictor predictor);
-template <typename Layout>
-void PredictIntraComponent(const uint8_t* src, int stride, uint8_t* prediction, int16_t* residual,
-                           IntraAvailability available, MbPredictor predictor);
+// The kernels of one form, by MbPredictor. A kernel reads only the neighbours of its own mode, and
+// takes a residual that is not null.
+struct IntraMbKernels {
+  using Recon = void (*)(uint8_t* dst, int stride, const int16_t* residual,
+                         IntraAvailability available);
+  using Predict = void (*)(const uint8_t* src, int stride, uint8_t* prediction, int16_t* residual,
+                           IntraAvailability available);
 
-// Here the predictor has its neighbours and the residual is not null.
-template <typename Layout>
-void ReconIntraComponentSSE2(uint8_t* dst, int stride, const int16_t* residual,
-                             IntraAvailability available, MbPredictor predictor);
-template <typename Layout>
-void PredictIntraComponentSSE2(const uint8_t* src, int stride, uint8_t* prediction,
-                               int16_t* residual, IntraAvailability available,
-                               MbPredictor predictor);
+  std::array<Recon, 4> recon;
+  std::array<Predict, 4> predict;
+};
+
+extern const IntraMbKernels kIntra16x16Kernels;
+extern const IntraMbKernels kIntra16x16KernelsSSE2;
+extern const IntraMbKernels kIntraChromaKernels;
+extern const IntraMbKernels kIntraChromaKernelsSSE2;
+
+// What intra_16x16.h and intra_chroma.h promise, through the kernels of one form.
+void ReconIntraMb(const IntraMbKernels& kernels, uint8_t* dst, int stride, const int16_t* residual,
+                  IntraAvailability available, MbPredictor predictor);
+void PredictIntraMb(const IntraMbKernels& kernels, const uint8_t* src, int stride,
+                    uint8_t* prediction, int16_t* residual, IntraAvailability available,
+                    MbPredictor predictor);
 
 // The sum of the magnitudes of a chroma residual, whose entries lie in -255..255.
 int ChromaResidualSad(const int16_t* residual);

@@ -78,8 +78,9 @@ __m128i Alternate(int even, int odd) {
 template <typename Layout, typename Emit>
 void PredictPlane(const uint8_t* mb, int stride, Emit emit) {
   constexpr bool kLuma = Layout::kPlanes == 1;
-  const PlaneParams even = IntraPlaneParams<Layout>(mb, stride);
-  const PlaneParams odd = kLuma ? even : IntraPlaneParams<Layout>(mb + 1, stride);
+  const std::array<PlaneParams, Layout::kPlanes> params = PlaneParamsOf<Layout>(mb, stride);
+  const PlaneParams& even = params.front();
+  const PlaneParams& odd = params.back();
   const __m128i b = Alternate(even.b, odd.b), c = Alternate(even.c, odd.c);
   const __m128i columns =
       kLuma ? _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7) : _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3);
@@ -92,10 +93,10 @@ void PredictPlane(const uint8_t* mb, int stride, Emit emit) {
   }
 }
 
-template <typename Layout, typename Emit>
-void Predict(const uint8_t* mb, int stride, IntraAvailability available, MbPredictor predictor,
-             Emit emit) {
-  switch (predictor) {
+// A switch on a constant: each kernel keeps only its own case.
+template <typename Layout, MbPredictor kPredictor, typename Emit>
+void PredictRows(const uint8_t* mb, int stride, IntraAvailability available, Emit emit) {
+  switch (kPredictor) {
     case MbPredictor::kVertical:
       return RepeatRow(Load(mb - stride), 0, Layout::kSize, emit);
     case MbPredictor::kHorizontal:
@@ -107,34 +108,55 @@ void Predict(const uint8_t* mb, int stride, IntraAvailability available, MbPredi
   }
 }
 
-}  // namespace
-
-template <typename Layout>
-void ReconIntraComponentSSE2(uint8_t* dst, int stride, const int16_t* residual,
-                             IntraAvailability available, MbPredictor predictor) {
-  Predict<Layout>(dst, stride, available, predictor, [=](int y, __m128i row) {
+template <typename Layout, MbPredictor kPredictor>
+void Recon(uint8_t* dst, int stride, const int16_t* residual, IntraAvailability available) {
+  PredictRows<Layout, kPredictor>(dst, stride, available, [=](int y, __m128i row) {
     Store(dst + y * stride, AddResidual(row, residual + y * kMbSize));
   });
 }
 
-template <typename Layout>
-void PredictIntraComponentSSE2(const uint8_t* src, int stride, uint8_t* prediction,
-                               int16_t* residual, IntraAvailability available,
-                               MbPredictor predictor) {
-  Predict<Layout>(src, stride, available, predictor, [=](int y, __m128i row) {
+template <typename Layout, MbPredictor kPredictor>
+void Predict(const uint8_t* src, int stride, uint8_t* prediction, int16_t* residual,
+             IntraAvailability available) {
+  PredictRows<Layout, kPredictor>(src, stride, available, [=](int y, __m128i row) {
     Store(prediction + y * kMbSize, row);
     StoreResidual(residual + y * kMbSize, Load(src + y * stride), row);
   });
 }
 
-template void ReconIntraComponentSSE2<LumaLayout>(uint8_t*, int, const int16_t*, IntraAvailability,
-                                                  MbPredictor);
-template void ReconIntraComponentSSE2<ChromaLayout>(uint8_t*, int, const int16_t*,
-                                                    IntraAvailability, MbPredictor);
-template void PredictIntraComponentSSE2<LumaLayout>(const uint8_t*, int, uint8_t*, int16_t*,
-                                                    IntraAvailability, MbPredictor);
-template void PredictIntraComponentSSE2<ChromaLayout>(const uint8_t*, int, uint8_t*, int16_t*,
-                                                      IntraAvailability, MbPredictor);
+using enum MbPredictor;
+
+constexpr auto& ReconIntra16x16VerticalSSE2 = Recon<LumaLayout, kVertical>;
+constexpr auto& ReconIntra16x16HorizontalSSE2 = Recon<LumaLayout, kHorizontal>;
+constexpr auto& ReconIntra16x16DcSSE2 = Recon<LumaLayout, kDc>;
+constexpr auto& ReconIntra16x16PlaneSSE2 = Recon<LumaLayout, kPlane>;
+constexpr auto& PredictIntra16x16VerticalSSE2 = Predict<LumaLayout, kVertical>;
+constexpr auto& PredictIntra16x16HorizontalSSE2 = Predict<LumaLayout, kHorizontal>;
+constexpr auto& PredictIntra16x16DcSSE2 = Predict<LumaLayout, kDc>;
+constexpr auto& PredictIntra16x16PlaneSSE2 = Predict<LumaLayout, kPlane>;
+
+constexpr auto& ReconIntraChromaVerticalSSE2 = Recon<ChromaLayout, kVertical>;
+constexpr auto& ReconIntraChromaHorizontalSSE2 = Recon<ChromaLayout, kHorizontal>;
+constexpr auto& ReconIntraChromaDcSSE2 = Recon<ChromaLayout, kDc>;
+constexpr auto& ReconIntraChromaPlaneSSE2 = Recon<ChromaLayout, kPlane>;
+constexpr auto& PredictIntraChromaVerticalSSE2 = Predict<ChromaLayout, kVertical>;
+constexpr auto& PredictIntraChromaHorizontalSSE2 = Predict<ChromaLayout, kHorizontal>;
+constexpr auto& PredictIntraChromaDcSSE2 = Predict<ChromaLayout, kDc>;
+constexpr auto& PredictIntraChromaPlaneSSE2 = Predict<ChromaLayout, kPlane>;
+
+}  // namespace
+
+const IntraMbKernels kIntra16x16KernelsSSE2 = {
+    {ReconIntra16x16VerticalSSE2, ReconIntra16x16HorizontalSSE2, ReconIntra16x16DcSSE2,
+     ReconIntra16x16PlaneSSE2},
+    {PredictIntra16x16VerticalSSE2, PredictIntra16x16HorizontalSSE2, PredictIntra16x16DcSSE2,
+     PredictIntra16x16PlaneSSE2}};
+
+const IntraMbKernels kIntraChromaKernelsSSE2 = {
+    {ReconIntraChromaVerticalSSE2, ReconIntraChromaHorizontalSSE2, ReconIntraChromaDcSSE2,
+     ReconIntraChromaPlaneSSE2},
+    {PredictIntraChromaVerticalSSE2, PredictIntraChromaHorizontalSSE2, PredictIntraChromaDcSSE2,
+     PredictIntraChromaPlaneSSE2}};
 
 int ChromaResidualSadSSE2(const int16_t* residual) {
   __m128i sums = _mm_setzero_si128();
