@@ -48,9 +48,9 @@ KernelCall Predict4x4(KernelTrial& trial) {
   };
 }
 
-KernelCall AddResidual4x4(KernelTrial& trial) {
+KernelCall ReconFwd4x4(KernelTrial& trial) {
   return [dst = Macroblock(trial), prediction = trial.Samples(16), residual = Residual(trial, 16)] {
-    AddResidual4x4Block(dst, kStride, prediction, residual);
+    ReconIntra4x4BlockFwd(dst, kStride, prediction, residual);
   };
 }
 
@@ -64,7 +64,7 @@ KernelCall ChooseChroma(KernelTrial& trial) {
 const KernelRows kRows({
     {"ReconIntra4x4Block", Recon<ReconIntra4x4Block, 4 * kMbSize, kIntra4x4ModeCount>},
     {"PredictIntra4x4Block", Predict4x4},
-    {"AddResidual4x4Block", AddResidual4x4},
+    {"ReconIntra4x4BlockFwd", ReconFwd4x4},
     {"ReconIntra16x16", Recon<ReconIntra16x16, kMbLumaSamples, 4>},
     {"PredictIntra16x16", Predict<PredictIntra16x16, kMbLumaSamples>},
     {"ReconIntraChroma", Recon<ReconIntraChroma, kMbChromaSamples, 4>},

@@ -218,7 +218,7 @@ TEST_F(Intra, Block4x4TrialsPredictWhatIsReconstructed) {
       ASSERT_EQ(difference[n], p(n % 4, n / 4) - prediction[n]) << trial;
     }
     for (int n = 0; n < 16; ++n) difference[n] = residual_[n / 4 * kMbSize + n % 4];
-    AddResidual4x4Block(sum, 4, prediction, difference);
+    ReconIntra4x4BlockFwd(sum, 4, prediction, difference);
     ReconIntra4x4Block(block, kStride, residual_, has, mode);
     for (int n = 0; n < 16; ++n) ASSERT_EQ(p(n % 4, n / 4), sum[n]) << trial;
   }

@@ -148,7 +148,7 @@ class Intra4x4Search {
 
  private:
   void BeginBlock() {
-    const Intra4x4EdgeFlags flags = kIntra4x4EdgeFlagTable[block_][available_mbs_];
+    const Intra4x4EdgeFlags flags = Intra4x4EdgeFlagTable[block_][available_mbs_];
     GatherIntra4x4Neighbours(area_.Block(block_), WorkArea::kStride, flags, edge_);
     modes_ = AvailableIntra4x4Modes(flags);
     predicted_mode_ = GetPredIntra4x4Mode(block_, mb_);
@@ -248,8 +248,8 @@ class Intra4x4Search {
     candidate_.predInfo.rem_intra4x4_pred_mode[block_] = static_cast<uint8_t>(RemMode(best_mode_));
     coding.lumaPattern |= trial.coded << block_ / 4;
     std::memcpy(coding.levels.luma[block_], trial.levels, sizeof trial.levels);
-    AddResidual4x4Block(area_.Block(block_), WorkArea::kStride, trial.prediction,
-                        trial.reconResidual);
+    ReconIntra4x4BlockFwd(area_.Block(block_), WorkArea::kStride, trial.prediction,
+                          trial.reconResidual);
   }
 
   EncoderMbContext& mb_;

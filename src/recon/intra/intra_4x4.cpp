@@ -85,7 +85,7 @@ void ReconIntra4x4Mb(const MbContext& context, const int16_t* residual) {
   for (int block = 0; block < kLumaBlocks; ++block) {
     const int mode = DeriveMode(block, context);
     context.nbCur->intraPredModes[block] = static_cast<uint8_t>(mode);
-    const Intra4x4EdgeFlags flags = kIntra4x4EdgeFlagTable[block][available_mbs];
+    const Intra4x4EdgeFlags flags = Intra4x4EdgeFlagTable[block][available_mbs];
     ReconIntra4x4Block(luma + picture.blockOffset[block], picture.stride,
                        residual + BlockOffset(block), flags, mode);
   }
@@ -112,8 +112,8 @@ void PredictIntra4x4Block(const Intra4x4EdgeSamples& samples, uint8_t* predictio
   }
 }
 
-void AddResidual4x4Block(uint8_t* dst, int stride, const uint8_t* prediction,
-                         const int16_t* residual) {
+void ReconIntra4x4BlockFwd(uint8_t* dst, int stride, const uint8_t* prediction,
+                           const int16_t* residual) {
   if (UseSse2()) return AddResidualSSE2(dst, stride, prediction, residual);
   for (int n = 0; n < 16; ++n)
     dst[n / 4 * stride + n % 4] = ReconSample(prediction[n], residual[n]);

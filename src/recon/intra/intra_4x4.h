@@ -37,7 +37,7 @@ inline int GetIntra4x4NeighbourAvailability(const MbContext& context) {
 }
 
 // By block, then by the result of GetIntra4x4NeighbourAvailability (H.264 6.4.11.4).
-inline constexpr auto kIntra4x4EdgeFlagTable = [] {
+inline constexpr auto Intra4x4EdgeFlagTable = [] {
   std::array<std::array<Intra4x4EdgeFlags, 16>, kLumaBlocks> table{};
   for (int block = 0; block < kLumaBlocks; ++block) {
     for (int mbs = 0; mbs < 16; ++mbs) {
@@ -110,8 +110,9 @@ void GatherIntra4x4Neighbours(const uint8_t* block, int stride, Intra4x4EdgeFlag
 void PredictIntra4x4Block(const Intra4x4EdgeSamples& samples, uint8_t* prediction,
                           int16_t* residual, int mode);
 
-// Writes prediction plus residual of a trial to the block at `dst`.
-void AddResidual4x4Block(uint8_t* dst, int stride, const uint8_t* prediction,
-                         const int16_t* residual);
+// The encoder's reconstruction of a block in place: prediction plus residual of the trial that
+// won, which is what predicting the block again from its neighbours would give.
+void ReconIntra4x4BlockFwd(uint8_t* dst, int stride, const uint8_t* prediction,
+                           const int16_t* residual);
 
 }  // namespace jvt
