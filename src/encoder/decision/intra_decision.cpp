@@ -89,11 +89,18 @@ IntraModeDecision::IntraModeDecision(const compParams& params)
 
 ModeCandidate* IntraModeDecision::Decide(const MbTrial& trial, MbTexture texture,
                                          const Contender& rival) {
+  const std::optional<unsigned> valid = PrepareIntraCandidates(trial, texture, rival);
+  if (!valid) return nullptr;
+  return IsQuickIntraDecision(kind_) ? DecideIntraMbFast(trial, *valid, rival)
+                                     : DecideIntraMbRd(trial, *valid, rival);
+}
+
+std::optional<unsigned> IntraModeDecision::PrepareIntraCandidates(const MbTrial& trial,
+                                                                  MbTexture texture,
+                                                                  const Contender& rival) {
   CodeIntraChroma(trial, chroma_);
-  if (chroma_.distortion >= rival.cost.cost) return nullptr;
-  const unsigned valid = ValidCandidates(trial.mb, texture);
-  return IsQuickIntraDecision(kind_) ? DecideIntraMbFast(trial, valid, rival)
-                                     : DecideIntraMbRd(trial, valid, rival);
+  if (chroma_.distortion >= rival.cost.cost) return std::nullopt;
+  return ValidCandidates(trial.mb, texture);
 }
 
 ModeCandidate& IntraModeDecision::CodeFallback(const MbTrial& trial) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "encoder/comp_params.h"
 #include "encoder/decision/mb_class_map.h"
@@ -25,6 +26,10 @@ class IntraModeDecision {
 
  private:
   // Sets of candidates have a bit for each index of `candidates_`.
+  // Codes the chroma that every candidate shares, and gives the candidates to try; none when the
+  // chroma alone costs as much as the rival.
+  std::optional<unsigned> PrepareIntraCandidates(const MbTrial& trial, MbTexture texture,
+                                                 const Contender& rival);
   unsigned ValidCandidates(const MbContext& mb, MbTexture texture) const;
   ModeCandidate* DecideIntraMbFast(const MbTrial& trial, unsigned valid, const Contender& rival);
   Contender EstimateIntra16x16(const MbTrial& trial, unsigned valid);
