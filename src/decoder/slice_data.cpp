@@ -156,7 +156,7 @@ Result DecodeSliceData(SliceDecodeJob& job, SliceDecoderContext& context,
   context.bitReader = job.reader;
   mb.direct_8x8_inference_flag = job.sps->direct_8x8_inference_flag;
   CopySlicePredParams(job.pps, job.header, mb);
-  SetPredWeights(job.pps, job.header, mb, context.weights);
+  SetupWeightedPrediction(job.pps, job.header, mb, context.weights);
   SetMbAddress(job.header.first_mb_in_slice, mb);
 
   MbLoop loop(job, context, loop_filter);

@@ -51,25 +51,20 @@ void FillPairWeights(bool implicit, const MbContext& context, PredWeights& weigh
   }
 }
 
-// The weights of each list and of each pair, for a slice that weights.
-void BuildPredWeightTables(const SliceHeader& header, const MbContext& context,
-                           PredWeights& weights) {
-  const bool implicit = weights.weightedBipred == BiPredWeighting::kImplicit;
-  FillListWeights(header.pred_weight_table, implicit, context, weights);
-  if (weights.weightedBipred != BiPredWeighting::kNone) FillPairWeights(implicit, context, weights);
-}
-
 }  // namespace
 
-void SetPredWeights(const PicParamSet& pps, const SliceHeader& header, const MbContext& context,
-                    PredWeights& weights) {
+void SetupWeightedPrediction(const PicParamSet& pps, const SliceHeader& header,
+                             const MbContext& context, PredWeights& weights) {
   weights.weightedPred = context.sliceType == SliceType::kP && pps.weighted_pred_flag;
   weights.weightedBipred = context.sliceType == SliceType::kB
                                ? static_cast<BiPredWeighting>(pps.weighted_bipred_idc)
                                : BiPredWeighting::kNone;
-  if (weights.weightedPred || weights.weightedBipred != BiPredWeighting::kNone) {
-    BuildPredWeightTables(header, context, weights);
+  const bool pairs = weights.weightedBipred != BiPredWeighting::kNone;
+  const bool implicit = weights.weightedBipred == BiPredWeighting::kImplicit;
+  if (weights.weightedPred || pairs) {
+    FillListWeights(header.pred_weight_table, implicit, context, weights);
   }
+  if (pairs) FillPairWeights(implicit, context, weights);
 }
 
 }  // namespace jvt

@@ -9,7 +9,7 @@
 namespace jvt {
 
 // Fills `weights` for the slice whose type, picture and reference lists `context` already has.
-void SetPredWeights(const PicParamSet& pps, const SliceHeader& header, const MbContext& context,
-                    PredWeights& weights);
+void SetupWeightedPrediction(const PicParamSet& pps, const SliceHeader& header,
+                             const MbContext& context, PredWeights& weights);
 
 }  // namespace jvt
