@@ -72,10 +72,10 @@ std::optional<int64_t> SelectField(const FrameMetaData& meta, MetaDataSelector s
 }  // namespace
 
 Result StartCodingPass(InstanceComp& instance, compParams& params) {
-  instance.precompressor.reset();
+  DestroyPrecompressor(instance.precompressor);
   JVT_TRY(CompNew(params, MakeRateControl, instance.core));
-  instance.precompressor = std::make_unique<Precompressor>(
-      instance.params, instance.multiPass.get(), instance.core->threadPool);
+  instance.precompressor =
+      CreatePrecompressor(instance.params, instance.multiPass.get(), instance.core->threadPool);
   instance.framesTaken = 0;
   return Result::kOk;
 }
@@ -89,6 +89,8 @@ Result JVTLibCompOpen(uint32_t frame_count, compParams& params, CompHandle& inst
     return Result::kOk;
   });
 }
+
+void JVTLibCompClose(CompHandle& instance) { instance.reset(); }
 
 size_t JVTLibCompMaxFrameBytes(const InstanceComp& instance) {
   const compParams& params = instance.params;

@@ -5,6 +5,7 @@
 //     JVTLibCompBeginPass
 //     JVTLibCompEncodeFrame with each picture, then without one while frames are pending
 //     JVTLibCompBetweenPass
+//   JVTLibCompClose
 //
 // A single pass needs neither of the pass routines. In multi-pass work the caller stores what each
 // pass puts out, and the output pass is the caller's replay of the last of them: it codes nothing.
@@ -34,6 +35,11 @@ using CompHandle = Attached<InstanceComp>;
 // opens an encoder with a copy. `frame_count` is the length of the sequence; only multi-pass work
 // needs it. After a failure `instance` is null.
 Result JVTLibCompOpen(uint32_t frame_count, compParams& params, CompHandle& instance);
+
+// Closes the encoder, if one is open, and leaves `instance` null.
+void JVTLibCompClose(CompHandle& instance);
+
+inline bool JVTLibCompIsOpen(const CompHandle& instance) { return instance != nullptr; }
 
 // One picture in packed 4:2:2 (bytes Cb, Y0, Cr, Y1), whose chroma is read from the even rows.
 struct SourcePicture {

@@ -45,7 +45,8 @@ struct CompGlob : ComponentRecord {
 
   // Other passes store their pictures, and tell the session nothing about any frame.
   bool PassEmitsFrames() const {
-    const PassKind kind = encoder ? JVTLibCompGetPassKind(*encoder) : PassKind::kSingle;
+    const PassKind kind =
+        JVTLibCompIsOpen(encoder) ? JVTLibCompGetPassKind(*encoder) : PassKind::kSingle;
     return kind == PassKind::kSingle || kind == PassKind::kOutput;
   }
 

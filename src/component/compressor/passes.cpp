@@ -67,7 +67,7 @@ uint32_t ModeOf(PassKind kind) {
 Result DecideNextPass(CompGlob& glob, uint32_t& mode) {
   if (glob.isCountingPass) {
     mode = ModeAfterCounting(glob);
-  } else if (glob.encoder) {
+  } else if (JVTLibCompIsOpen(glob.encoder)) {
     Diagnose("{JVTCompProcessBetweenPasses} it was a real encoding pass\n");
     JVT_TRY(JVTLibCompBetweenPass(*glob.encoder));
     mode = ModeOf(JVTLibCompGetPassKind(*glob.encoder));
@@ -104,14 +104,14 @@ Result JVTCompBeginPass(CompGlob& glob, uint32_t mode, uint32_t /*flags*/,
     return Result::kOk;
   }
   glob.multiPassStorage = storage;
-  if (!glob.encoder) JVT_TRY(InitEncoder(glob));
+  if (!JVTLibCompIsOpen(glob.encoder)) JVT_TRY(InitEncoder(glob));
   if (JVTLibCompGetPassKind(*glob.encoder) == PassKind::kSingle) return BeginSinglePass(glob);
   return BeginMultiPass(glob, mode);
 }
 
 Result JVTCompEndPass(CompGlob& glob) {
   Diagnose("{JVTCompEndPass}\n");
-  if (glob.isCountingPass || !glob.encoder) return Result::kOk;
+  if (glob.isCountingPass || !JVTLibCompIsOpen(glob.encoder)) return Result::kOk;
   Backlog backlog = Backlog::kPending;
   for (int calls = 0; calls < kMaxFlushCalls && backlog != Backlog::kNone; ++calls) {
     JVT_TRY(EncodeStep(glob, nullptr, backlog));

@@ -102,7 +102,7 @@ Result JVTCompEncodeFrame(CompGlob& glob, SourceFrame* frame) {
     ++glob.settings.numberOfFramesToEncode;
     return Result::kOk;
   }
-  if (!glob.encoder) JVT_TRY(InitEncoder(glob));
+  if (!JVTLibCompIsOpen(glob.encoder)) JVT_TRY(InitEncoder(glob));
   Backlog backlog = Backlog::kNone;
   return EncodeStep(glob, frame, backlog);
 }

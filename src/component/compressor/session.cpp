@@ -24,7 +24,7 @@ constexpr Code kWantedPixelFormats[] = {lumivex::kPixelFormat2vuy};
 
 void ForgetSession(CompGlob& glob) {
   glob.session = nullptr;
-  glob.encoder.reset();
+  JVTLibCompClose(glob.encoder);
   glob.queue.Clear();
   glob.multiPassStorage = nullptr;
   if (glob.countingPassRan) glob.settings.numberOfFramesToEncode = 0;  // That of another clip.
@@ -93,7 +93,7 @@ Result InitEncoder(CompGlob& glob) {
   Diagnose("{InitEncoder()}\n");
   if (glob.session == nullptr) return Result::kParamErr;
   const Result result = CatchOutOfMemory([&] { return OpenEncoder(glob); });
-  if (Failed(result)) glob.encoder.reset();
+  if (Failed(result)) JVTLibCompClose(glob.encoder);
   return result;
 }
 

@@ -28,6 +28,13 @@ Precompressor::Precompressor(const compParams& params, MultiPassComp* multi_pass
   newer_costs_.reserve(params.precompLookAhead);
 }
 
+std::unique_ptr<Precompressor> CreatePrecompressor(const compParams& params,
+                                                   MultiPassComp* multi_pass, ThreadPool& pool) {
+  return std::make_unique<Precompressor>(params, multi_pass, pool);
+}
+
+void DestroyPrecompressor(std::unique_ptr<Precompressor>& precompressor) { precompressor.reset(); }
+
 std::span<Frame* const> Precompressor::ProcessFrame(Frame* frame, bool force_anchor) {
   ring_.Push(frame, force_anchor);
   if (frame && IsLaterPass()) RecallNewest(*frame);

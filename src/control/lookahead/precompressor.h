@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -47,5 +48,12 @@ class Precompressor {
   std::vector<uint32_t> newer_costs_;
   std::vector<Frame*> leaving_;
 };
+
+// Throws std::bad_alloc when memory is short.
+std::unique_ptr<Precompressor> CreatePrecompressor(const compParams& params,
+                                                   MultiPassComp* multi_pass, ThreadPool& pool);
+
+// Leaves `precompressor` null. The frames that it still holds go back to the pool.
+void DestroyPrecompressor(std::unique_ptr<Precompressor>& precompressor);
 
 }  // namespace jvt
