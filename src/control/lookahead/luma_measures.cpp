@@ -5,7 +5,7 @@
 namespace jvt {
 namespace {
 
-uint32_t AbsDeviation4x4(const uint8_t* block, int stride, int mean) {
+uint32_t Mean4x4AbsDeviation(const uint8_t* block, int stride, int mean) {
   uint32_t deviation = 0;
   for (int i = 0; i < 16; ++i) deviation += std::abs(block[i / 4 * stride + i % 4] - mean);
   return deviation;
@@ -19,7 +19,7 @@ MbTexture MeasureMbTexture(const uint8_t* luma, int stride) {
     const uint8_t* samples = luma + BlockOffset(block, stride);
     const Moments moments = BlockMoments(samples, stride, 4);
     const uint32_t mean = moments.Mean(16);
-    texture.deviation += AbsDeviation4x4(samples, stride, static_cast<int>(mean));
+    texture.deviation += Mean4x4AbsDeviation(samples, stride, static_cast<int>(mean));
     texture.sumOfMeans += mean;
     texture.quadrants[block / 4].Add(moments);
   }

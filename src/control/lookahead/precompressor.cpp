@@ -39,8 +39,7 @@ std::span<Frame* const> Precompressor::ProcessFrame(Frame* frame, bool force_anc
   ring_.Push(frame, force_anchor);
   if (frame && IsLaterPass()) RecallNewest(*frame);
   if (frame && !IsLaterPass()) AnalyseNewest(*frame);
-  if (Frame* const current = ring_.GetOlder(0).frame) MaskCurrent(*current);
-  selector_.Select(ring_);
+  DecideCurrent();
   leaving_.clear();
   ring_.HandBack(leaving_);
   return leaving_;
@@ -88,6 +87,11 @@ void Precompressor::CompareWithPrevious(const Frame& previous, Frame& newest) {
                       JobsOf(1, correlate));
   field.precompCost = field.meanCost;
   selector_.MeasureMotion(pool_, previous, newest);
+}
+
+void Precompressor::DecideCurrent() {
+  if (Frame* const current = ring_.GetOlder(0).frame) MaskCurrent(*current);
+  selector_.Select(ring_);
 }
 
 void Precompressor::MaskCurrent(Frame& current) {

@@ -34,6 +34,8 @@ class Precompressor {
   void AnalyseNewest(Frame& newest);
   void RecallNewest(Frame& newest);
   void CompareWithPrevious(const Frame& previous, Frame& newest);
+  // The current frame's masking strength, then the types that the selector settles.
+  void DecideCurrent();
   void MaskCurrent(Frame& current);
   void CollectMotionCosts();
 
