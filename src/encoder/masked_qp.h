@@ -13,4 +13,7 @@ enum class MaskMode {
 int ComputeMaskedQp(int qp, int ref_luma_sad, int masking_strength,
                     MaskMode mode = MaskMode::kNormal);
 
+// The form of MaskMode::kAlternate.
+int ComputeMaskedQpAlternate(int qp, int ref_luma_sad, int masking_strength);
+
 }  // namespace jvt
