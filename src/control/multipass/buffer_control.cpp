@@ -45,7 +45,7 @@ BufferControl::Verdict BufferControl::Examine(PassOutcome& outcome, const QpSear
       return Verdict::kSwitchMasking;
     }
   }
-  if (!prev_segments_.empty()) ReportPreviousSegments();
+  if (!prevSegments.empty()) ReportPreviousSegments();
   if (!HasSegments() && (started_ || big_i_frames_seen_)) {
     Diagnose("{PrepareForNextPass} No underflow\n");
     return Verdict::kNoUnderflow;
@@ -87,7 +87,7 @@ bool BufferControl::ProcessBufferControlPass(int pass, const QpSearch& search, F
     frames_.ApplySegmentCorrection(setting, correction, segment.range);
   }
   masking_just_switched_ = false;
-  prev_segments_ = segments_;
+  prevSegments = segments_;
   frames_.SavePsnrAsPrevious();
 
   const double new_amqp = frames_.GetAvgMaskedQp(setting);
@@ -169,8 +169,8 @@ void BufferControl::ChooseFramesToEncodeAgain(FrameQpPlan& plan) const {
 }
 
 void BufferControl::ReportPreviousSegments() const {
-  for (size_t k = 0; k < prev_segments_.size(); ++k) {
-    const FrameRange outer = prev_segments_[k].range;
+  for (size_t k = 0; k < prevSegments.size(); ++k) {
+    const FrameRange outer = prevSegments[k].range;
     Diagnose("Previous segment %1zu (frame %d to %d, total: %6d frames):\n", k,
              outer.start + skip_count_, outer.end + skip_count_, outer.Count());
     for (size_t j = 0; j < segments_.size(); ++j) {
@@ -179,7 +179,7 @@ void BufferControl::ReportPreviousSegments() const {
       Diagnose("\t - contains current segment %1zu (frame %d to %d)\n", j,
                inner.start + skip_count_, inner.end + skip_count_);
     }
-    ReportProgress(prev_segments_[k]);
+    ReportProgress(prevSegments[k]);
   }
   Diagnose("\n");
 }

@@ -54,7 +54,7 @@ class BufferControl {
   MPMetaData& frames_;
   const int skip_count_;
   std::vector<UnderflowSegment> segments_;
-  std::vector<UnderflowSegment> prev_segments_;  // Those that the last correction acted on.
+  std::vector<UnderflowSegment> prevSegments;  // Those that the last correction acted on.
   MaskMode mask_mode_ = MaskMode::kNormal;
   bool started_ = false;
   bool big_i_frames_seen_ = false;

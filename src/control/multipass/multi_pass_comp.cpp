@@ -47,11 +47,11 @@ Result CreateMultiPassComp(uint32_t frames, const compParams& params,
 }
 
 MultiPassComp::MultiPassComp(uint32_t frames, const compParams& params)
-    : masking_on_(params.refLumaSadForQpAdjustment > 0),
-      variable_frame_types_(params.precompFrameTypeSelection == FrameTypeSelection::kVariable),
+    : maskingOn(params.refLumaSadForQpAdjustment > 0),
+      variableFrameTypes(params.precompFrameTypeSelection == FrameTypeSelection::kVariable),
       meta_data_(frames),
       qp_plan_(frames, params),
-      search_(meta_data_, masking_on_),
+      search_(meta_data_, maskingOn),
       fast_pass_(params.mpFasterEncode) {
   if (!params.internalMultiPassStorage) {
     Diagnose("External storage is used for multipass-related data.\n");
@@ -74,15 +74,15 @@ void MultiPassComp::SetUpBufferControl(const compParams& params) {
       "Creating buffer: isCBR = %d, max input bit rate = %u, cpb size in bits = %.0f, fps = %g\n",
       is_cbr, rate, size, frame_rate);
   // The corrections work through the masking strengths.
-  if (!masking_on_) return;
-  buffer_control_.emplace(CPB(rate, size, is_cbr, 1000 / frame_rate), meta_data_,
-                          params.nFramesToSkipB4Encode);
+  if (!maskingOn) return;
+  bufferControl.emplace(CPB(rate, size, is_cbr, 1000 / frame_rate), meta_data_,
+                        params.nFramesToSkipB4Encode);
 }
 
 void MultiPassComp::EstimatePassesLeft(const compParams& params) {
   const bool tight_buffer =
-      buffer_control_ && params.cpbMaxSustainableTransmissionBandWidthInBitPerSec <
-                             uint64_t{3} * params.initialBitsPerSec;
+      bufferControl && params.cpbMaxSustainableTransmissionBandWidthInBitPerSec <
+                           uint64_t{3} * params.initialBitsPerSec;
   const int searching = std::min(tight_buffer ? 4 : 2, params.passes);
   const bool searches_fast = params.mpFasterEncode && params.passes != 1;
   progress_.nPrepassLeft = 1;
@@ -92,15 +92,15 @@ void MultiPassComp::EstimatePassesLeft(const compParams& params) {
 
 void MultiPassComp::BeginPass() {
   meta_data_.ResetPassSums();
-  if (buffer_control_) buffer_control_->cpb().Clear();
+  if (bufferControl) bufferControl->cpb().Clear();
   qp_plan_.numberOfFramesEncoded = 0;
 }
 
 Result MultiPassComp::AddFrame(const FrameMetaData& frame) {
   JVT_TRY(meta_data_.AddFrameMetaData(frame));
-  if (buffer_control_) {
+  if (bufferControl) {
     const double period_ms = frame.framesPerSec > 0 ? 1000.0 / frame.framesPerSec : 0;
-    buffer_control_->cpb().AddUnit(frame.frameBits, period_ms);
+    bufferControl->cpb().AddUnit(frame.frameBits, period_ms);
   }
   return Result::kOk;
 }
@@ -122,7 +122,7 @@ Result MultiPassComp::PrepareForNextPass(const compParams& params) {
   PassOutcome outcome{pass_, params.initialBitsPerSec, kErrorNotMeasured, std::nullopt};
   Decision next{.fast = params.mpFasterEncode};
   if (pass_ == 0) {
-    search_.Start(ProcessPrePass(params, meta_data_, masking_on_));
+    search_.Start(ProcessPrePass(params, meta_data_, maskingOn));
     search_.PrintNewSetting(__func__);
   } else {
     outcome.error = meta_data_.GetBitRateErrorPercent(outcome.target);
@@ -163,14 +163,14 @@ void MultiPassComp::JudgeAnalysisPass(PassOutcome& outcome, Decision& next) {
     next.anotherPass = false;
     return;
   }
-  switch (buffer_control_ ? buffer_control_->Examine(outcome, search_) : Verdict::kSearchGoesOn) {
+  switch (bufferControl ? bufferControl->Examine(outcome, search_) : Verdict::kSearchGoesOn) {
     case Verdict::kSearchGoesOn:
-      if (!buffer_control_ && RateIsNearEnoughForSlowPass(outcome.error)) next.fast = false;
+      if (!bufferControl && RateIsNearEnoughForSlowPass(outcome.error)) next.fast = false;
       next.anotherPass = search_.ProcessNormalPass(outcome);
       break;
     case Verdict::kCorrect:
-      if (buffer_control_->WorstMsecInCPB() > kMildUnderflowMs) next.fast = false;
-      next.anotherPass = buffer_control_->ProcessBufferControlPass(pass_, search_, qp_plan_);
+      if (bufferControl->WorstMsecInCPB() > kMildUnderflowMs) next.fast = false;
+      next.anotherPass = bufferControl->ProcessBufferControlPass(pass_, search_, qp_plan_);
       break;
     case Verdict::kNoUnderflow:
       next.anotherPass = false;
@@ -190,7 +190,7 @@ bool MultiPassComp::RateIsNearEnoughForSlowPass(double error) const {
 
 // The frames that are emitted always come from a slow pass.
 void MultiPassComp::ApplyPassLimits(const compParams& params, Decision& next) const {
-  const bool underflows = buffer_control_ && buffer_control_->HasSegments();
+  const bool underflows = bufferControl && bufferControl->HasSegments();
   if (pass_ >= params.passes) {
     if (pass_ > params.passes) {
       Diagnose(
@@ -210,7 +210,7 @@ void MultiPassComp::ApplyPassLimits(const compParams& params, Decision& next) co
 }
 
 void MultiPassComp::PlanAnotherPass(const compParams& params, Decision& next) {
-  const MaskMode mode = buffer_control_ ? buffer_control_->maskMode() : MaskMode::kNormal;
+  const MaskMode mode = bufferControl ? bufferControl->maskMode() : MaskMode::kNormal;
   meta_data_.BuildQpPlan(search_.setting(), mode, qp_plan_);
   if (pass_ == params.passes - 1 || params.initialBitsPerSec == 0) next.fast = false;
 
@@ -225,17 +225,17 @@ void MultiPassComp::PlanAnotherPass(const compParams& params, Decision& next) {
 
 void MultiPassComp::PrintTermination(double error) const {
   Diagnose("{PrepareForNextPass} %sEncoding terminated after pass %d with error of %g percent.\n",
-           buffer_control_ ? "Buffered " : "", pass_, error);
-  if (buffer_control_) {
-    Diagnose("\t\t\t\tThere were %d buffer control passes\n", buffer_control_->correctionPasses());
+           bufferControl ? "Buffered " : "", pass_, error);
+  if (bufferControl) {
+    Diagnose("\t\t\t\tThere were %d buffer control passes\n", bufferControl->correctionPasses());
   }
 }
 
 void MultiPassComp::CopyResultsToParams(compParams& params) const {
-  if (masking_on_) params.refLumaSadForQpAdjustment = qp_plan_.refLumaSad;
+  if (maskingOn) params.refLumaSadForQpAdjustment = qp_plan_.refLumaSad;
   params.SetAllQps(qp_plan_.nominalQp);
   params.rcType = 0;
-  if (variable_frame_types_) params.num_non_ref_frames = kLongestVariableBRun;
+  if (variableFrameTypes) params.num_non_ref_frames = kLongestVariableBRun;
 }
 
 const LevelLimits& MultiPassComp::CheckLevelAgainstCPB(double frame_rate) const {

@@ -108,12 +108,12 @@ class MultiPassComp {
   void PlanAnotherPass(const compParams& params, Decision& next);
   void PrintTermination(double error) const;
 
-  const bool masking_on_;
-  const bool variable_frame_types_;
+  const bool maskingOn;
+  const bool variableFrameTypes;
   MPMetaData meta_data_;
   FrameQpPlan qp_plan_;
   QpSearch search_;
-  std::optional<BufferControl> buffer_control_;
+  std::optional<BufferControl> bufferControl;
   PassKind pass_kind_ = PassKind::kFirst;
   int pass_ = 0;  // The pre-pass is 0.
   bool fast_pass_;
