@@ -22,26 +22,26 @@ using Slot = std::atomic<Function*>;
 // Written under `lock`. The slots are read without it, also while another thread binds.
 struct Binding {
   std::mutex lock;
-  Module hostModule;
+  Module HostModule;
   std::atomic<bool> bound = false;
-  Slot<decltype(_CallComponentFunctionWithStorage)> callWithStorageSlot{HostBindUnboundRoutine};
-  Slot<decltype(_CallComponent)> callSlot{HostBindUnboundRoutine};
-  Slot<decltype(theLumivexDispatcher)> dispatcherSlot{HostBindUnboundRoutine};
+  Slot<decltype(_CallComponentFunctionWithStorage)> HostCallWithStorageSlot{HostBindUnboundRoutine};
+  Slot<decltype(_CallComponent)> HostCallSlot{HostBindUnboundRoutine};
+  Slot<decltype(theLumivexDispatcher)> HostDispatcherSlot{HostBindUnboundRoutine};
 };
 constinit Binding binding;
 
 template <typename Function>
 Result Resolve(const char* name, Slot<Function>& slot) {
-  Function* entry = binding.hostModule.Find<Function>(name);
+  Function* entry = binding.HostModule.Find<Function>(name);
   if (entry == nullptr) return Result::kMissingExport;
   slot = entry;
   return Result::kOk;
 }
 
 Result HostResolveExports() {
-  JVT_TRY(Resolve("_CallComponentFunctionWithStorage", binding.callWithStorageSlot));
-  JVT_TRY(Resolve("_CallComponent", binding.callSlot));
-  JVT_TRY(Resolve("theLumivexDispatcher", binding.dispatcherSlot));
+  JVT_TRY(Resolve("_CallComponentFunctionWithStorage", binding.HostCallWithStorageSlot));
+  JVT_TRY(Resolve("_CallComponent", binding.HostCallSlot));
+  JVT_TRY(Resolve("theLumivexDispatcher", binding.HostDispatcherSlot));
   binding.bound = true;
   return Result::kOk;
 }
@@ -49,13 +49,13 @@ Result HostResolveExports() {
 Result HostBind() {
   const std::lock_guard lock(binding.lock);
   if (binding.bound) return Result::kOk;
-  const bool loads_now = !binding.hostModule;
-  if (loads_now) binding.hostModule = HostLoadLibrary(lumivex::kLibraryName);
-  if (!binding.hostModule) return Result::kHostUnbound;
+  const bool loads_now = !binding.HostModule;
+  if (loads_now) binding.HostModule = HostLoadLibrary(lumivex::kLibraryName);
+  if (!binding.HostModule) return Result::kHostUnbound;
   JVT_TRY(HostResolveExports());
 
   // The entries outlive the reference: Module::Load keeps the library mapped.
-  if (lumivex::Routines<HostLink>::HostBindingCheck() && loads_now) binding.hostModule.Release();
+  if (lumivex::Routines<HostLink>::HostBindingCheck() && loads_now) binding.HostModule.Release();
   return Result::kOk;
 }
 
@@ -68,13 +68,13 @@ void HostBindHook() {
 
 lumivex::Status HostLink::Dispatch(uint32_t selector, void* result, void* const* arguments) {
   HostBindHook();
-  return binding.dispatcherSlot.load()(selector, result, arguments);
+  return binding.HostDispatcherSlot.load()(selector, result, arguments);
 }
 
 Result ComponentCallWithStorage(void* storage, const lumivex::ComponentParameters& request,
                                 lumivex::ComponentHandler* handler) {
   HostBindHook();
-  return Result{binding.callWithStorageSlot.load()(storage, &request, handler)};
+  return Result{binding.HostCallWithStorageSlot.load()(storage, &request, handler)};
 }
 
 }  // namespace jvt
