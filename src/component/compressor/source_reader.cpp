@@ -43,19 +43,19 @@ Result SourceReader::ReadSourceFrame(lumivex::SourceFrame* frame, int width, int
 }
 
 void SourceReader::ConvertFromArgb(SourcePicture& picture) {
-  if (!color_tables_) {
-    color_tables_ = NewColorConversionTables();
-    MakeGammaTables(lumivex::kGamma22, *color_tables_);
+  if (!colorTables) {
+    colorTables = NewColorConversionTables();
+    MakeGammaTables(lumivex::kGamma22, *colorTables);
   }
   PlanarPicture planar = {.width = picture.width, .height = picture.height};
-  planar_buffer_.resize(planar.Size());
-  planar.samples = planar_buffer_.data();
-  ConvertARGBToYCbCr420(picture.baseAddress, picture.rowBytes, *color_tables_, planar);
+  planarBuffer.resize(planar.Size());
+  planar.samples = planarBuffer.data();
+  ConvertARGBToYCbCr420(picture.baseAddress, picture.rowBytes, *colorTables, planar);
 
   const ptrdiff_t row_bytes = 4 * planar.ChromaWidth();
-  packed_buffer_.resize(row_bytes * planar.height);
-  RepackPlanarTo2vuy(planar, packed_buffer_.data(), row_bytes);
-  picture.baseAddress = packed_buffer_.data();
+  packedBuffer.resize(row_bytes * planar.height);
+  RepackPlanarTo2vuy(planar, packedBuffer.data(), row_bytes);
+  picture.baseAddress = packedBuffer.data();
   picture.rowBytes = row_bytes;
   picture.pixelFormat = kPixelFormat2vuy;
 }

@@ -23,9 +23,9 @@ class SourceReader {
   void ConvertFromArgb(SourcePicture& picture);
 
   // Made for the first ARGB frame.
-  std::unique_ptr<ColorConversionTables> color_tables_;
-  std::vector<uint8_t> planar_buffer_;
-  std::vector<uint8_t> packed_buffer_;
+  std::unique_ptr<ColorConversionTables> colorTables;
+  std::vector<uint8_t> planarBuffer;
+  std::vector<uint8_t> packedBuffer;
 };
 
 }  // namespace jvt
