@@ -56,6 +56,9 @@ struct Routines {
   static constexpr R<0x000202B3, Status(const char* name, int32_t id, AtomContainer*)>
       PreferencesReadNamed{};
 
+  // The codec manager, group Hub (3): image descriptions, properties, session and frame options,
+  // source and encoded frames, compression sessions and multi-pass storage.
+
   // Image descriptions. Indexes count the extensions of one type from 1.
   static constexpr R<0x00030020, Status(ImageDescription*, Handle* copy, Code type, int32_t index)>
       HubImageDescExtensionRead{};
@@ -152,7 +155,8 @@ struct Routines {
   static constexpr R<0x0028001A, void(char* to, const uint8_t* text)> TextCopyPascalToC{};
   static constexpr R<0x00280025, void(const uint8_t* text, int32_t*)> TextPascalToNumber{};
 
-  // Base types. The allocator is null and the capacity 0. Collections retain what they hold.
+  // Base types, group Pn (0x32). The allocator is null and the capacity 0. Collections retain
+  // what they hold.
   static constexpr R<0x0032006C, void(PnObject*)> PnObjectRelease{};
   static constexpr R<0x0032007B, PnObject*(void* allocator, size_t capacity, const PnCallbacks*)>
       PnArrayCreateMutable{};
@@ -176,7 +180,8 @@ struct Routines {
   // "kPnTypeDictionaryValueCallBacks".
   static constexpr R<0x0032028A, const PnCallbacks*(const char* name)> PnNamedConstant{};
 
-  // Pixel buffers. Locks nest; the flags are 0. The base address is null unless locked.
+  // Pixel buffers, group Rx (0x34). Locks nest; the flags are 0. The base address is null unless
+  // locked.
   static constexpr R<0x00340011, Status(PixelBuffer*, uint64_t flags)> RxBufferLockBase{};
   static constexpr R<0x00340012, void(PixelBuffer*, uint64_t flags)> RxBufferUnlockBase{};
   static constexpr R<0x00340013, int32_t(PixelBuffer*)> RxBufferWidth{};
