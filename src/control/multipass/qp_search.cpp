@@ -102,6 +102,11 @@ double QpSearch::InterpolatedAmqp() const {
   return InterpolateLinear(0, p0.error, p1.error, p0.avgQp, p1.avgQp);
 }
 
+std::optional<int> QpSearch::FindRefLumaSadForInterpolatedAmqp(int nominal_qp) const {
+  return FindRefLumaSadForTargetAmqp(frames_, nominal_qp, ClipAverageQp(InterpolatedAmqp()),
+                                     AmqpOrigin::kInterpolated);
+}
+
 // When no nominal QP is left, the refLumaSad phase begins from the best one, and `outcome` takes
 // the error of that one.
 void QpSearch::SearchNominalQp(PassOutcome& outcome, double avg_qp) {
@@ -211,8 +216,7 @@ std::optional<int> QpSearch::fineAdjustment(double error, double avg_qp) const {
   const int sad1 = p1.setting.refLumaSad;
   std::optional<int> sad;
   if (p0.Exists() && p0.error != p1.error) {
-    sad = FindRefLumaSadForTargetAmqp(frames_, qp, ClipAverageQp(InterpolatedAmqp()),
-                                      AmqpOrigin::kInterpolated);
+    sad = FindRefLumaSadForInterpolatedAmqp(qp);
     if (!sad && sad0 > 0 && sad0 != sad1) {
       sad = TruncateToInt(InterpolateLinear(0, p0.error, p1.error, sad0, sad1) + 0.5);
     }

@@ -61,6 +61,7 @@ class QpSearch {
   void KeepBracket(const SearchPoint& point);
   void UpdateBounds();
   double InterpolatedAmqp() const;
+  std::optional<int> FindRefLumaSadForInterpolatedAmqp(int nominal_qp) const;
 
   void SearchNominalQp(PassOutcome& outcome, double avg_qp);
   std::optional<QpSetting> coarseAdjustment(double error, double avg_qp, bool big_step);
