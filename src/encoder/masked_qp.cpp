@@ -8,8 +8,9 @@
 namespace jvt {
 namespace {
 
-// `slope_above` QP steps per `ref_luma_sad` of excess strength, 8 below it; the change is at most
-// `qp` / `reach`.
+// The QP moves by `slope_above` steps per `ref_luma_sad` that the strength lies above
+// `ref_luma_sad`, and by 8 per `ref_luma_sad` that it lies below; by at most `qp` / `reach` either
+// way.
 int MaskedQp(int qp, int ref_luma_sad, int masking_strength, int slope_above, int reach) {
   if (ref_luma_sad <= 0) return qp;
   const int64_t excess = int64_t{masking_strength} - ref_luma_sad;
