@@ -13,7 +13,7 @@ void Unmark(PixInfo& info) {
   info.longTermFrameIdx = kNoLongTermIdx;
 }
 
-void MarkLongTerm(int index, PixInfo& info) {
+void SetLongTerm(int index, PixInfo& info) {
   info.isLongTerm = true;
   info.longTermFrameIdx = index;
 }
@@ -42,15 +42,19 @@ void BufMgtUnmarkLongTermIdx(Gop& gop, int index) {
   while (Frame* frame = BufMgtFindLongTerm(gop, index)) Unmark(frame->pixInfo);
 }
 
-Result BufMgtMmcoShortToLong(Gop& gop, int pic_num, int index) {
-  BufMgtUnmarkLongTermIdx(gop, index);
+Result BufMgtMarkLongTerm(Gop& gop, int pic_num, int index) {
   Frame* frame = BufMgtFindShortTerm(gop, pic_num);
   if (!frame) {
     return Refuse(Result::kBadData,
                   "MMCO error: short term reference frame for long term marking not found\n");
   }
-  MarkLongTerm(index, frame->pixInfo);
+  SetLongTerm(index, frame->pixInfo);
   return Result::kOk;
+}
+
+Result BufMgtMmcoShortToLong(Gop& gop, int pic_num, int index) {
+  BufMgtUnmarkLongTermIdx(gop, index);
+  return BufMgtMarkLongTerm(gop, pic_num, index);
 }
 
 void BufMgtMmcoMaxLongTermIdx(Gop& gop, int max_long_term_frame_idx_plus1) {
@@ -59,6 +63,14 @@ void BufMgtMmcoMaxLongTermIdx(Gop& gop, int max_long_term_frame_idx_plus1) {
     PixInfo& info = frame->pixInfo;
     if (IsLongTermReference(info) && info.longTermFrameIdx > gop.maxLongTermFrameIdx) Unmark(info);
   }
+}
+
+// Moves the picture that carried a reset into the new current Gop, as its frame 0.
+Result BufMgtResetPrevPicture(Frame& frame, const Gop& old_gop, RefStore& store) {
+  frame.pixInfo.frameNumWrap = frame.pixInfo.poc = 0;
+  store.currentGop->order = PocStateAfterReset(old_gop.order);
+  store.currentGop->prevRefFrameNum = 0;
+  return BufMgtInsertPicture(frame, store);
 }
 
 // The picture counts as frame 0 of a new Gop from here on (8.2.1), which puts it after all earlier
@@ -71,10 +83,7 @@ Result BufMgtMmcoReset(RefStore& store) {
   JVT_TRY(BufMgtStartGop(true, store));
 
   BufMgtRemovePicture(*frame, old_gop);
-  frame->pixInfo.frameNumWrap = frame->pixInfo.poc = 0;
-  store.currentGop->order = PocStateAfterReset(old_gop.order);
-  store.currentGop->prevRefFrameNum = 0;
-  return BufMgtInsertPicture(*frame, store);
+  return BufMgtResetPrevPicture(*frame, old_gop, store);
 }
 
 Result BufMgtMmcoCurrentToLong(Gop& gop, int index) {
@@ -84,7 +93,7 @@ Result BufMgtMmcoCurrentToLong(Gop& gop, int index) {
   if (!frame->pixInfo.isReference) {
     return Refuse(Result::kBadData, "MMCO error: trying to make a nonref pix long term\n");
   }
-  MarkLongTerm(index, frame->pixInfo);
+  SetLongTerm(index, frame->pixInfo);
   gop.maxLongTermFrameIdx = std::max(gop.maxLongTermFrameIdx, index);
   return Result::kOk;
 }
@@ -145,10 +154,21 @@ void BufMgtMarkDecoded(RefStore& store) {
   for (Frame* frame : store.currentGop->Pictures()) frame->pixInfo.isDecoded = true;
 }
 
-void BufMgtUnmarkAll(Gop& gop) {
+void BufMgtUnmarkAllShortTerm(Gop& gop) {
   for (Frame* frame : gop.Pictures()) {
-    if (frame->pixInfo.isDecoded) Unmark(frame->pixInfo);
+    if (frame->pixInfo.isDecoded && !frame->pixInfo.isLongTerm) Unmark(frame->pixInfo);
   }
+}
+
+void BufMgtUnmarkAllLongTerm(Gop& gop) {
+  for (Frame* frame : gop.Pictures()) {
+    if (frame->pixInfo.isDecoded && frame->pixInfo.isLongTerm) Unmark(frame->pixInfo);
+  }
+}
+
+void BufMgtUnmarkAll(Gop& gop) {
+  BufMgtUnmarkAllShortTerm(gop);
+  BufMgtUnmarkAllLongTerm(gop);
 }
 
 }  // namespace jvt

@@ -21,7 +21,10 @@ Result BufMgtExecuteMmcos(RefStore& store);
 // Marks every picture of the current Gop as decoded.
 void BufMgtMarkDecoded(RefStore& store);
 
-// Ends the use of every decoded picture of `gop` for reference.
+// Ends the use of every decoded picture of `gop` for reference: the short-term ones (and those
+// that are no references at all), then the long-term ones.
+void BufMgtUnmarkAllShortTerm(Gop& gop);
+void BufMgtUnmarkAllLongTerm(Gop& gop);
 void BufMgtUnmarkAll(Gop& gop);
 
 }  // namespace jvt

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "core/store/ref_store.h"
@@ -90,6 +91,23 @@ int PlaceInList(Frame* frame, int index, int size, RefList& list) {
   return static_cast<int>(end + 1 - list.data());
 }
 
+// One command of 8.2.4.3.1: puts the short-term reference with `pic_num` at `index`. The new size,
+// or nullopt when the store has no such picture.
+std::optional<int> BufMgtReorderShortTerm(const Gop& gop, int pic_num, int index, int size,
+                                          RefList& list) {
+  Frame* const frame = BufMgtFindShortTerm(gop, pic_num);
+  if (!frame) return std::nullopt;
+  return PlaceInList(frame, index, size, list);
+}
+
+// One command of 8.2.4.3.2, the same for the long-term reference with `long_term_pic_num`.
+std::optional<int> BufMgtReorderLongTerm(const Gop& gop, int long_term_pic_num, int index, int size,
+                                         RefList& list) {
+  Frame* const frame = BufMgtFindLongTerm(gop, long_term_pic_num);
+  if (!frame) return std::nullopt;
+  return PlaceInList(frame, index, size, list);
+}
+
 // 8.2.4.3.
 Result BufMgtReorderList(int list, const SliceHeader& header, const RefStore& store,
                          BufMgtRefLists& lists) {
@@ -100,21 +118,24 @@ Result BufMgtReorderList(int list, const SliceHeader& header, const RefStore& st
 
   int pic_num_pred = header.frame_num;
   int index = 0;
+  RefList& entries = lists.refFrameList[list];
+  const Gop& gop = *store.currentGop;
   for (const ReorderingCommand& command : header.reordering[list]) {
-    Frame* frame = nullptr;
-    if (command.reordering_of_pic_nums_idc == Reordering::kLongTerm) {
-      frame = BufMgtFindLongTerm(*store.currentGop, command.long_term_pic_num);
-    } else {
-      const int step = command.abs_diff_pic_num_minus1 + 1;
-      pic_num_pred += command.reordering_of_pic_nums_idc == Reordering::kAdd ? step : -step;
-      pic_num_pred &= store.frameNumMask;
-      frame = BufMgtFindShortTerm(*store.currentGop,
-                                  FrameNumWrap(pic_num_pred, header.frame_num, store));
+    std::optional<int> placed;
+    if (index < num_active) {
+      if (command.reordering_of_pic_nums_idc == Reordering::kLongTerm) {
+        placed = BufMgtReorderLongTerm(gop, command.long_term_pic_num, index, size, entries);
+      } else {
+        const int step = command.abs_diff_pic_num_minus1 + 1;
+        pic_num_pred += command.reordering_of_pic_nums_idc == Reordering::kAdd ? step : -step;
+        pic_num_pred &= store.frameNumMask;
+        placed = BufMgtReorderShortTerm(gop, FrameNumWrap(pic_num_pred, header.frame_num, store),
+                                        index, size, entries);
+      }
     }
-    if (!frame || index == num_active) {
-      return Refuse(Result::kBadData, "bad list length in reordering\n");
-    }
-    size = std::min(PlaceInList(frame, index++, size, lists.refFrameList[list]), num_active);
+    if (!placed) return Refuse(Result::kBadData, "bad list length in reordering\n");
+    ++index;
+    size = std::min(*placed, num_active);
   }
   // A list may be shorter than the slice declares, as long as the slice does not reach beyond it.
   if (header.ref_pic_list_reordering_flag[list] && size == 0) {
