@@ -10,11 +10,19 @@
 namespace jvt {
 namespace {
 
-// The strengths of the top (0) or the bottom (1) half of the macroblock rows.
-void LoopFilterJobBs(LoopFilterContext& context, const MotionRecordPool& motion_pool, int half) {
-  const int middle = context.heightInMbs / 2;
+void ComputeBoundaryStrengthRows(LoopFilterContext& context, const MotionRecordPool& motion_pool,
+                                 int first_row, int end_row) {
   const auto compute = UseSse2() ? ComputeBoundaryStrengthsSSE2 : ComputeBoundaryStrengths;
-  compute(context, motion_pool, half == 0 ? 0 : middle, half == 0 ? middle : context.heightInMbs);
+  compute(context, motion_pool, first_row, end_row);
+}
+
+// The strengths of the top and of the bottom half of the macroblock rows.
+void LoopFilterJobBsTop(LoopFilterContext& context, const MotionRecordPool& motion_pool) {
+  ComputeBoundaryStrengthRows(context, motion_pool, 0, context.heightInMbs / 2);
+}
+
+void LoopFilterJobBsBottom(LoopFilterContext& context, const MotionRecordPool& motion_pool) {
+  ComputeBoundaryStrengthRows(context, motion_pool, context.heightInMbs / 2, context.heightInMbs);
 }
 
 // The first macroblock of a row that belongs to the right job, 1..widthInMbs. The split moves one
@@ -96,7 +104,9 @@ bool LoopFilterHasEnabledSlice(const LoopFilterContext& context) {
 
 void LoopFilterRunPicture(LoopFilterContext& context, PictureBuffer& picture,
                           const MotionRecordPool& motion_pool, ThreadPool& pool) {
-  ThreadPoolRunJobs(pool, 2, [&](int half) { LoopFilterJobBs(context, motion_pool, half); });
+  ThreadPoolRunJobs(pool, 2, [&](int half) {
+    (half == 0 ? LoopFilterJobBsTop : LoopFilterJobBsBottom)(context, motion_pool);
+  });
   if (context.widthInMbs >= context.heightInMbs) {
     // Jobs are claimed in order, so the left one, which never waits, always starts first.
     ThreadPoolRunJobs(pool, 2, [&](int job) {

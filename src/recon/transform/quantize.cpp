@@ -8,12 +8,12 @@ namespace jvt {
 namespace {
 
 // Multipliers by qp % 6. Row i, column j of a block uses entry 4 * (j % 2) + i.
-constexpr uint16_t kQuantScaleTable[6][8] = {{13107, 8066, 13107, 8066, 8066, 5243, 8066, 5243},
-                                             {11916, 7490, 11916, 7490, 7490, 4660, 7490, 4660},
-                                             {10082, 6554, 10082, 6554, 6554, 4194, 6554, 4194},
-                                             {9362, 5825, 9362, 5825, 5825, 3647, 5825, 3647},
-                                             {8192, 5243, 8192, 5243, 5243, 3355, 5243, 3355},
-                                             {7282, 4559, 7282, 4559, 4559, 2893, 4559, 2893}};
+constexpr uint16_t QuantScaleTable[6][8] = {{13107, 8066, 13107, 8066, 8066, 5243, 8066, 5243},
+                                            {11916, 7490, 11916, 7490, 7490, 4660, 7490, 4660},
+                                            {10082, 6554, 10082, 6554, 6554, 4194, 6554, 4194},
+                                            {9362, 5825, 9362, 5825, 5825, 3647, 5825, 3647},
+                                            {8192, 5243, 8192, 5243, 5243, 3355, 5243, 3355},
+                                            {7282, 4559, 7282, 4559, 4559, 2893, 4559, 2893}};
 
 // Everything for one QP and one rounding.
 struct QuantSetup {
@@ -35,8 +35,8 @@ constexpr BasicQuantParams<kPlanes> MakeQuantParams(int qbits, int rounding, Mul
 constexpr QuantSetup MakeQuantSetup(int qp, bool intra) {
   const int qbits = 15 + qp / 6;
   const int rounding = ((1 << qbits) / 3) >> (intra ? 0 : 1);
-  const auto ac = [qp](int n) { return kQuantScaleTable[qp % 6][n]; };
-  const auto dc = [qp](int) { return kQuantScaleTable[qp % 6][0]; };
+  const auto ac = [qp](int n) { return QuantScaleTable[qp % 6][n]; };
+  const auto dc = [qp](int) { return QuantScaleTable[qp % 6][0]; };
   // The DC transforms leave their coefficients twice as large as the core transform does.
   return {MakeQuantParams<1>(qbits, rounding, ac), MakeQuantParams<2>(qbits, rounding, ac),
           MakeQuantParams<1>(qbits + 1, 2 * rounding, dc)};
@@ -117,7 +117,7 @@ int BlockCoeffCost(const int16_t* levels, int start) {
       continue;
     }
     if (std::abs(levels[scan]) > 1) return kCoeffCostKeep;
-    cost += kCoeffCostTable[run];
+    cost += CoeffCostTable[run];
     run = 0;
   }
   return cost;

@@ -66,7 +66,7 @@ void QuantizeChromaDc(const int16_t* coeffs, const QuantParams& params, int16_t*
 void QuantizeChromaDcSSE2(const int16_t* coeffs, const QuantParams& params, int16_t* levels);
 
 // What a level of 1 or -1 is worth, by the number of zeros before it.
-inline constexpr std::array<uint8_t, 16> kCoeffCostTable = {3, 2, 2, 1, 1, 1};
+inline constexpr std::array<uint8_t, 16> CoeffCostTable = {3, 2, 2, 1, 1, 1};
 // The cost of a block with a larger level: it is never dropped.
 inline constexpr int kCoeffCostKeep = 999999;
 

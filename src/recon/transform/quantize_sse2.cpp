@@ -132,7 +132,7 @@ int BlockCoeffCostSSE2(const int16_t* levels, int start) {
   int cost = 0;
   for (unsigned ones = nonzero_entries(bytes); ones != 0;) {
     const int run = std::countr_zero(ones);
-    cost += kCoeffCostTable[run];
+    cost += CoeffCostTable[run];
     ones >>= run + 1;
   }
   return cost;
