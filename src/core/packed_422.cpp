@@ -21,6 +21,20 @@ void LoadRow(const uint8_t* packed, uint8_t* luma, uint8_t* chroma, int width) {
   if (chroma) chroma[width] = width > 1 ? chroma[width - 2] : kNeutralChroma;
 }
 
+using PackRowKernel = void(const uint8_t* luma, const uint8_t* chroma, uint8_t* packed, int width,
+                           const LumaTable* luma_table);
+
+template <PackRowKernel kPackRow>
+void PackRows(int row_count, const PictureBuffer& picture, uint8_t* destination,
+              ptrdiff_t row_bytes, const LumaTable* luma_table) {
+  const int height = picture.paddedHeight;
+  const int rows = row_count == 0 ? height : (std::min(row_count, height) + 1) & ~1;
+  for (ptrdiff_t y = 0; y < rows; ++y) {
+    kPackRow(picture.lumaPlane + y * picture.stride, picture.chromaPlane + y / 2 * picture.stride,
+             destination + y * row_bytes, picture.paddedWidth, luma_table);
+  }
+}
+
 }  // namespace
 
 void PackRow422(const uint8_t* luma, const uint8_t* chroma, uint8_t* packed, int width,
@@ -37,18 +51,44 @@ void UnpackRow422(const uint8_t* packed, uint8_t* luma, uint8_t* chroma, int wid
   for (ptrdiff_t x = 0; x < width; ++x) chroma[x] = packed[2 * x];
 }
 
+void ConvertPictureToPacked422Plain(int row_count, const PictureBuffer& picture,
+                                    uint8_t* destination, ptrdiff_t row_bytes) {
+  PackRows<PackRow422>(row_count, picture, destination, row_bytes, nullptr);
+}
+
+void ConvertPictureToPacked422Mapped(int row_count, const PictureBuffer& picture,
+                                     uint8_t* destination, ptrdiff_t row_bytes,
+                                     const LumaTable& luma_table) {
+  PackRows<PackRow422>(row_count, picture, destination, row_bytes, &luma_table);
+}
+
+void ConvertPictureToPacked422SSE2(int row_count, const PictureBuffer& picture,
+                                   uint8_t* destination, ptrdiff_t row_bytes) {
+  PackRows<PackRow422SSE2>(row_count, picture, destination, row_bytes, nullptr);
+  FinishPackedRowsSSE2();
+}
+
+void ConvertPictureToPacked422MappedSSE2(int row_count, const PictureBuffer& picture,
+                                         uint8_t* destination, ptrdiff_t row_bytes,
+                                         const LumaTable& luma_table) {
+  PackRows<PackRow422SSE2>(row_count, picture, destination, row_bytes, &luma_table);
+  FinishPackedRowsSSE2();
+}
+
 void ConvertPictureToPacked422(int row_count, const PictureBuffer& picture, uint8_t* destination,
                                ptrdiff_t row_bytes, const LumaTable* luma_table) {
-  const int height = picture.paddedHeight;
-  const int rows = row_count == 0 ? height : (std::min(row_count, height) + 1) & ~1;
   const bool aligned = reinterpret_cast<uintptr_t>(destination) % 16 == 0 && row_bytes % 16 == 0;
-  const bool sse2 = UseSse2() && aligned;
-  const auto pack_row = sse2 ? PackRow422SSE2 : PackRow422;
-  for (ptrdiff_t y = 0; y < rows; ++y) {
-    pack_row(picture.lumaPlane + y * picture.stride, picture.chromaPlane + y / 2 * picture.stride,
-             destination + y * row_bytes, picture.paddedWidth, luma_table);
+  if (UseSse2() && aligned) {
+    if (luma_table) {
+      ConvertPictureToPacked422MappedSSE2(row_count, picture, destination, row_bytes, *luma_table);
+    } else {
+      ConvertPictureToPacked422SSE2(row_count, picture, destination, row_bytes);
+    }
+  } else if (luma_table) {
+    ConvertPictureToPacked422Mapped(row_count, picture, destination, row_bytes, *luma_table);
+  } else {
+    ConvertPictureToPacked422Plain(row_count, picture, destination, row_bytes);
   }
-  if (sse2) FinishPackedRowsSSE2();
 }
 
 void ConvertPacked422ToPicture(PictureBuffer& picture, const uint8_t* source,

@@ -19,6 +19,20 @@ using LumaTable = std::array<uint8_t, 256>;
 void ConvertPictureToPacked422(int row_count, const PictureBuffer& picture, uint8_t* destination,
                                ptrdiff_t row_bytes, const LumaTable* luma_table);
 
+// The four forms that ConvertPictureToPacked422 chooses from, without and with a luma table. The
+// SSE2 forms need `destination` and `row_bytes` in multiples of 16, besides what PackRow422SSE2
+// needs.
+void ConvertPictureToPacked422Plain(int row_count, const PictureBuffer& picture,
+                                    uint8_t* destination, ptrdiff_t row_bytes);
+void ConvertPictureToPacked422Mapped(int row_count, const PictureBuffer& picture,
+                                     uint8_t* destination, ptrdiff_t row_bytes,
+                                     const LumaTable& luma_table);
+void ConvertPictureToPacked422SSE2(int row_count, const PictureBuffer& picture,
+                                   uint8_t* destination, ptrdiff_t row_bytes);
+void ConvertPictureToPacked422MappedSSE2(int row_count, const PictureBuffer& picture,
+                                         uint8_t* destination, ptrdiff_t row_bytes,
+                                         const LumaTable& luma_table);
+
 // Reads the rows of 2 * `width` bytes from `first_row` (even) up to `rows`, and no byte more, into
 // the same rows of `picture`; chroma comes from the even rows. Odd sizes are made even by repeating
 // the last row or pixel; the rest of the picture is not touched.
