@@ -45,12 +45,15 @@ struct MbNeighbourInfo : MbNeighbourCommon {
   CabacNeighbourInfo cabac;
 };
 
+// Forgets the syntax values of the CABAC part, reference indices and vector differences among them.
+inline void ClearMbNeighbourMotion(MbNeighbourInfo& info) { info.cabac = {}; }
+
 // The record of an inter macroblock without coefficients: the state before anything is known.
 inline void InitMbNeighbourInfo(bool cabac, MbNeighbourInfo& info) {
   info.intraPredModes.fill(kIntraModeInter);
   info.totalCoeff = {};
   info.totalCoeffChroma = {};
-  if (cabac) info.cabac = {};
+  if (cabac) ClearMbNeighbourMotion(info);
 }
 
 // Whether intra prediction may read the samples of a neighbour, which may be null.

@@ -15,7 +15,7 @@ bool IsWritable(const MbTypeInfo& type, SliceType slice_type) {
 void ClearWrittenSyntax(MbNeighbourInfo& info) {
   info.totalCoeff = {};
   info.totalCoeffChroma = {};
-  info.cabac = {};
+  ClearMbNeighbourMotion(info);
 }
 
 }  // namespace
