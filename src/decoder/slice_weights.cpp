@@ -51,6 +51,14 @@ void FillPairWeights(bool implicit, const MbContext& context, PredWeights& weigh
   }
 }
 
+// The weights and offsets of each reference, and the weights of each pair of them when the slice
+// weights bi-prediction.
+void FillWeightTables(const SliceHeader& header, bool implicit, bool pairs,
+                      const MbContext& context, PredWeights& weights) {
+  FillListWeights(header.pred_weight_table, implicit, context, weights);
+  if (pairs) FillPairWeights(implicit, context, weights);
+}
+
 }  // namespace
 
 void SetupWeightedPrediction(const PicParamSet& pps, const SliceHeader& header,
@@ -61,10 +69,7 @@ void SetupWeightedPrediction(const PicParamSet& pps, const SliceHeader& header,
                                : BiPredWeighting::kNone;
   const bool pairs = weights.weightedBipred != BiPredWeighting::kNone;
   const bool implicit = weights.weightedBipred == BiPredWeighting::kImplicit;
-  if (weights.weightedPred || pairs) {
-    FillListWeights(header.pred_weight_table, implicit, context, weights);
-  }
-  if (pairs) FillPairWeights(implicit, context, weights);
+  if (weights.weightedPred || pairs) FillWeightTables(header, implicit, pairs, context, weights);
 }
 
 }  // namespace jvt
