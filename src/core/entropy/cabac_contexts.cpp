@@ -72,7 +72,7 @@ constexpr void DealResidualValues(InitSet& set, int index) {
 }
 
 // The set of I slices, then those of cabac_init_idc 0 to 2.
-constexpr auto kCabacInitTable = [] {
+constexpr auto CabacInitTable = [] {
   using namespace context;
   std::array<InitSet, cabac_init::kSets> table{};
   for (int index = 0; index < cabac_init::kSets; ++index) {
@@ -102,7 +102,7 @@ CabacContext CabacInitContext(Pair pair, int16_t slice_qp) {
 void CabacInitContexts(CabacContextTable& table, SliceType slice_type, int cabac_init_idc,
                        int slice_qp) {
   assert(cabac_init_idc >= 0 && cabac_init_idc < cabac_init::kInterSets);
-  const InitSet& set = kCabacInitTable[IsIntraSlice(slice_type) ? 0 : 1 + cabac_init_idc];
+  const InitSet& set = CabacInitTable[IsIntraSlice(slice_type) ? 0 : 1 + cabac_init_idc];
   for (int i = 0; i < kCabacContextCount; ++i) {
     table[i] = CabacInitContext(set[i], static_cast<int16_t>(slice_qp));
   }

@@ -30,7 +30,7 @@ class Bins {
   }
 
   // A unary value up to `max`. Bin 1 uses `tail`, and the later bins the model after it.
-  [[gnu::always_inline]] int ReadUnary(size_t first, size_t tail, int max) {
+  [[gnu::always_inline]] int CabacReadUnary(size_t first, size_t tail, int max) {
     int value = 0;
     for (size_t context = first; Read(context) != 0; context = tail + (value > 1)) {
       if (++value > max) return Reject();
@@ -39,7 +39,7 @@ class Bins {
   }
 
   // One component of a vector difference: UEG3 with a sign.
-  [[gnu::always_inline]] int ReadUeg3(size_t first, int component) {
+  [[gnu::always_inline]] int CabacReadUeg3(size_t first, int component) {
     if (Read(first) == 0) return 0;
     int magnitude = 1;
     while (Read(MvdTailContext(component, magnitude)) != 0) {
@@ -128,9 +128,13 @@ int ReadBSubMbType(CabacDecoder& decoder) {
   return 11 + bins.Read(kLater);
 }
 
+int CabacReadSubMbType(CabacDecoder& decoder, bool is_b) {
+  return is_b ? ReadBSubMbType(decoder) : ReadPSubMbType(decoder);
+}
+
 void CabacReadSubMbTypes(CabacDecoder& decoder, MbTypeInfo& type) {
   for (uint8_t& sub_mb_type : type.sub_mb_type) {
-    sub_mb_type = type.mbClass == MbClass::kP ? ReadPSubMbType(decoder) : ReadBSubMbType(decoder);
+    sub_mb_type = CabacReadSubMbType(decoder, type.mbClass != MbClass::kP);
   }
 }
 
@@ -157,15 +161,15 @@ int CabacReadIntraChromaPredMode(CabacDecoder& decoder, const CabacNeighbourSet&
 int CabacReadRefIdx(CabacDecoder& decoder, const CabacNeighbourSet& around, int list,
                     PartitionRect rect, int max) {
   const int ref_idx =
-      Bins(decoder).ReadUnary(RefIdxContext(around, list, rect), context::kRefIdxTail, max);
+      Bins(decoder).CabacReadUnary(RefIdxContext(around, list, rect), context::kRefIdxTail, max);
   if (ref_idx > 0) NoteRefIdxAboveZero(around.current, list, rect);
   return ref_idx;
 }
 
 MotionVector CabacReadMvd(CabacDecoder& decoder, std::array<int, 2> first) {
   Bins bins(decoder);
-  const int x = bins.ReadUeg3(first[0], 0);
-  return MakeMv(x, bins.ReadUeg3(first[1], 1));
+  const int x = bins.CabacReadUeg3(first[0], 0);
+  return MakeMv(x, bins.CabacReadUeg3(first[1], 1));
 }
 
 // What mb_pred and sub_mb_pred share: all reference indices, then all vector differences.
@@ -210,7 +214,8 @@ int CabacReadCodedBlockPattern(CabacDecoder& decoder, const CabacNeighbourSet& a
 int CabacReadMbQpDelta(CabacDecoder& decoder, const MbContext& mb) {
   Bins bins(decoder);
   // Table 9-3: the codes run 0, 1, -1, 2, -2, so the lowest value has the last one.
-  const int code = bins.ReadUnary(QpDeltaContext(mb), context::kQpDeltaTail, -2 * kMinMbQpDelta);
+  const int code =
+      bins.CabacReadUnary(QpDeltaContext(mb), context::kQpDeltaTail, -2 * kMinMbQpDelta);
   const int delta = code % 2 != 0 ? (code + 1) / 2 : -code / 2;
   return delta <= kMaxMbQpDelta ? delta : bins.Reject();
 }

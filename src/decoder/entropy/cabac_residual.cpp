@@ -16,22 +16,35 @@ class BlockReader {
   BlockReader& operator=(const BlockReader&) = delete;
   ~BlockReader() { decoder_.engine = engine_; }
 
-  // residual_block_cabac. Returns the number of levels that are not zero.
   template <BlockCategory kCategory>
   [[gnu::always_inline]] int operator()(ResidualBlock<kCategory> block, int16_t* levels) {
+    return CabacReadResidualBlock(block, levels);
+  }
+
+ private:
+  [[gnu::always_inline]] bool Decode(size_t context) {
+    return CabacDecodeDecision(engine_, decoder_.contexts[context]) != 0;
+  }
+
+  // residual_block_cabac. Returns the number of levels that are not zero.
+  template <BlockCategory kCategory>
+  [[gnu::always_inline]] int CabacReadResidualBlock(ResidualBlock<kCategory> block,
+                                                    int16_t* levels) {
     constexpr BlockLayout kLayout = LayoutOf(kCategory);
     std::fill_n(levels, kLayout.lastPosition + 1, 0);
-    if (!Decode(flags_.Context(block))) return 0;
-    flags_.Set(block);
+    if (!CabacReadCodedBlockFlag(block)) return 0;
     uint32_t positions[kBlockCoeffs];
     const int count = CabacReadSignificanceMap(kLayout, positions);
     CabacReadLevels(kLayout, positions, count, levels);
     return count;
   }
 
- private:
-  [[gnu::always_inline]] bool Decode(size_t context) {
-    return CabacDecodeDecision(engine_, decoder_.contexts[context]) != 0;
+  // Also notes the flag, which the blocks right of and below this one select their models by.
+  template <BlockCategory kCategory>
+  [[gnu::always_inline]] bool CabacReadCodedBlockFlag(ResidualBlock<kCategory> block) {
+    if (!Decode(flags_.Context(block))) return false;
+    flags_.Set(block);
+    return true;
   }
 
   // Lists the scan positions that have a level, and returns how many they are.
