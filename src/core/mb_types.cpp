@@ -80,6 +80,23 @@ constexpr auto kSubMbRecords = [] {
   return records;
 }();
 
+// For a P or B type other than the intra ones.
+const InterMbType& InterMbTypeOf(const MbTypeInfo& type) {
+  return type.mbClass == MbClass::kP ? kPMbTypes[type.mbTypeInClass]
+                                     : kBMbTypes[type.mbTypeInClass];
+}
+
+// The motion records of a P or B type: 1, 2, or 4 for the split into sub-macroblocks.
+int GetPartitionCount(const MbTypeInfo& type) { return InterMbTypeOf(type).recordCount; }
+
+// Records 0 and 1 of a P or B type: the PredMode of each, and the shape in record 0.
+void SetPartitionPredModes(const MbTypeInfo& type, MbPredInfo& pred) {
+  const auto& first = type.mbClass == MbClass::kP ? kPFirstRecords[type.mbTypeInClass]
+                                                  : kBFirstRecords[type.mbTypeInClass];
+  pred.records[0] = first[0];
+  pred.records[1] = first[1];
+}
+
 }  // namespace
 
 void SetDirectMbMotion(bool direct_8x8_inference_flag, MbPredInfo& pred) {
@@ -95,15 +112,11 @@ void SetMbPartitions(bool direct_8x8_inference_flag, const MbTypeInfo& type, MbP
     pred.records[0] = {.predMode = pred.predKind};
     return;
   }
-  const bool p_type = type.mbClass == MbClass::kP;
-  const InterMbType& inter = p_type ? kPMbTypes[type.mbTypeInClass] : kBMbTypes[type.mbTypeInClass];
+  const InterMbType& inter = InterMbTypeOf(type);
   if (inter.predMode[0] == kDirect) return SetDirectMbMotion(direct_8x8_inference_flag, pred);
-  pred.recordCount = inter.recordCount;
+  pred.recordCount = GetPartitionCount(type);
   pred.predKind = inter.predMode[0];
-  const auto& first =
-      p_type ? kPFirstRecords[type.mbTypeInClass] : kBFirstRecords[type.mbTypeInClass];
-  pred.records[0] = first[0];
-  pred.records[1] = first[1];
+  SetPartitionPredModes(type, pred);
 }
 
 void ExpandSubMbTypes(bool direct_8x8_inference_flag, MbTypeInfo& type, MbPredInfo& pred) {
