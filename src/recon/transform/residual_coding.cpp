@@ -152,6 +152,22 @@ bool CodeChromaAc(const ChromaCoeffs& coeffs, const ChromaQuantParams& params,
   return cb_kept || cr_kept;
 }
 
+// The levels and the reconstructed residual of the record's chroma. Returns the chroma pattern.
+int EncodeChromaBlocks(ChromaCodingRecord& record) {
+  const auto params = QuantSetupChroma(record.qpc, record.sliceType);
+  const auto transform = UseSse2() ? ForwardTransformChromaSSE2 : ForwardTransformChroma;
+  ChromaCoeffs coeffs;
+  for (int block = 0; block < kChromaBlocks; ++block) {
+    transform(record.residual + ChromaBlockOffset(block), coeffs.blocks[block]);
+  }
+  const bool dc_coded = CodeChromaDc(coeffs, params.dc, record);
+  const bool ac_coded = CodeChromaAc(coeffs, params.ac, record.acLevels);
+  const int pattern = ac_coded ? kChromaDcAndAc : dc_coded ? kChromaDcOnly : kChromaNotCoded;
+  DequantInverseChromaMb(record.dcLevels, record.acLevels, pattern, record.qpc,
+                         record.reconResidual);
+  return pattern;
+}
+
 }  // namespace
 
 NonzeroPair EncodeLumaBlockPair(const int16_t* residual_a, const int16_t* residual_b, PackedQp qp,
@@ -205,17 +221,7 @@ int EncodeLumaMb(const int16_t* residual, PackedQp qp, int16_t* recon, MbCoeffLe
 }
 
 void EncodeChromaMb(ChromaCodingRecord& record) {
-  const auto params = QuantSetupChroma(record.qpc, record.sliceType);
-  const auto transform = UseSse2() ? ForwardTransformChromaSSE2 : ForwardTransformChroma;
-  ChromaCoeffs coeffs;
-  for (int block = 0; block < kChromaBlocks; ++block) {
-    transform(record.residual + ChromaBlockOffset(block), coeffs.blocks[block]);
-  }
-  const bool dc_coded = CodeChromaDc(coeffs, params.dc, record);
-  const bool ac_coded = CodeChromaAc(coeffs, params.ac, record.acLevels);
-  record.codedPattern = ac_coded ? kChromaDcAndAc : dc_coded ? kChromaDcOnly : kChromaNotCoded;
-  DequantInverseChromaMb(record.dcLevels, record.acLevels, record.codedPattern, record.qpc,
-                         record.reconResidual);
+  record.codedPattern = EncodeChromaBlocks(record);
 }
 
 void StoreChromaLevels(const ChromaCodingRecord& record, MbCoeffLevels& levels) {
