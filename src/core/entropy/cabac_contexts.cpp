@@ -97,15 +97,18 @@ CabacContext CabacInitContext(Pair pair, int16_t slice_qp) {
                              : CabacContext::From(pre_ctx_state - 64, 1);
 }
 
+// Every model of the table from its pair of one set, group after group in ctxIdx order.
+void CabacInitContextGroups(const InitSet& set, int16_t slice_qp, CabacContextTable& table) {
+  for (int i = 0; i < kCabacContextCount; ++i) table[i] = CabacInitContext(set[i], slice_qp);
+}
+
 }  // namespace
 
 void CabacInitContexts(CabacContextTable& table, SliceType slice_type, int cabac_init_idc,
                        int slice_qp) {
   assert(cabac_init_idc >= 0 && cabac_init_idc < cabac_init::kInterSets);
   const InitSet& set = CabacInitTable[IsIntraSlice(slice_type) ? 0 : 1 + cabac_init_idc];
-  for (int i = 0; i < kCabacContextCount; ++i) {
-    table[i] = CabacInitContext(set[i], static_cast<int16_t>(slice_qp));
-  }
+  CabacInitContextGroups(set, static_cast<int16_t>(slice_qp), table);
 }
 
 }  // namespace jvt
