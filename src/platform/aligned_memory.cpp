@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace jvt {
 namespace {
@@ -12,7 +14,29 @@ constexpr size_t kHugePage = size_t{2} << 20;
 // A block, or the end of one, that would fill less of a huge page than this stays in small pages.
 constexpr size_t kLeastUse = kHugePage / 4;
 
+// The ordinary allocator's least alignment, which keeps the distance word inside the allocation.
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= sizeof(uint32_t));
+
 }  // namespace
+
+void* AllocCacheAligned(size_t size) noexcept {
+  if (size > SIZE_MAX - kCacheAlignment) return nullptr;
+  auto* raw = static_cast<uint8_t*>(::operator new(size + kCacheAlignment, std::nothrow));
+  if (!raw) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(raw);
+  const auto distance =
+      static_cast<uint32_t>((start + kCacheAlignment) / kCacheAlignment * kCacheAlignment - start);
+  uint8_t* block = raw + distance;
+  std::memcpy(block - sizeof distance, &distance, sizeof distance);
+  return block;
+}
+
+void FreeCacheAligned::operator()(void* block) const noexcept {
+  if (!block) return;
+  uint32_t distance;
+  std::memcpy(&distance, static_cast<uint8_t*>(block) - sizeof distance, sizeof distance);
+  ::operator delete(static_cast<uint8_t*>(block) - distance);
+}
 
 AlignedArray<uint8_t> AllocSamples(size_t size) {
   const size_t huge_size = (size + kHugePage - kLeastUse) / kHugePage * kHugePage;

@@ -31,7 +31,7 @@ DeblockScene& MakeSceneToFilter(KernelTrial& trial) {
 
 KernelCall PrepareStrengths(KernelTrial& trial) {
   DeblockScene& scene = MakeScene(trial);
-  trial.Watch(scene.context.bsMap.data(), scene.context.bsMap.size() * sizeof(MbStrengths));
+  trial.Watch(scene.context.bsMap.get(), scene.context.mbs.size() * sizeof(MbStrengths));
   return [&scene] {
     const auto compute = UseSse2() ? ComputeBoundaryStrengthsSSE2 : ComputeBoundaryStrengths;
     compute(scene.context, scene.motion, 0, kHeightInMbs);

@@ -68,7 +68,7 @@ LoopFilterContext::LoopFilterContext(int width_in_mbs, int height_in_mbs)
       mbRecordGrid(size_t{16} * width_in_mbs * height_in_mbs),
       mbs(mbRecordGrid.size() / 16),
       codedBlockMasks(mbs.size()),
-      bsMap(mbs.size()),
+      bsMap(AllocCacheAlignedZeroed<MbStrengths>(mbs.size())),
       rowDone(height_in_mbs) {}
 
 void LoopFilterBeginPicture(LoopFilterContext& context, int slice_count) {

@@ -3,7 +3,8 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+
+#include "platform/aligned_memory.h"
 
 namespace jvt {
 
@@ -46,7 +47,8 @@ struct alignas(32) MbStrengths {
 };
 static_assert(sizeof(MbStrengths) == 32);
 
-// One entry per macroblock, in raster order.
-using BoundaryStrengthMap = std::vector<MbStrengths>;
+// One entry per macroblock, in raster order, from a cache line on: each line holds two whole
+// entries.
+using BoundaryStrengthMap = CacheAlignedArray<MbStrengths>;
 
 }  // namespace jvt

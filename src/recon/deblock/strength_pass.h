@@ -29,7 +29,7 @@ class StrengthPass {
         mbs_(context.mbs.data()),
         masks_(context.codedBlockMasks.data()),
         motion_(motion_pool),
-        map_(context.bsMap.data()) {}
+        map_(context.bsMap.get()) {}
 
   void Run(int first_row, int end_row) const {
     for (int y = first_row; y < end_row; ++y) {
