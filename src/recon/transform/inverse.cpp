@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/process_setup.h"
 #include "platform/processor.h"
 #include "recon/transform/inverse_kernels.h"
 
@@ -78,7 +79,7 @@ void DequantInverseIntra16x16Luma(const MbCoeffLevels& levels, CodedBlockMask ma
 void DequantInverseChromaMb(const ChromaDcLevels& dc_levels, const ChromaAcLevels& ac_levels,
                             int pattern, PackedQp qpc, int16_t* residual) {
   if (pattern == kChromaNotCoded) {
-    ClearCoefficientBlocks(residual, 2 * kChromaBlocks);
+    clearCoefficientBlocks(residual, 2 * kChromaBlocks);
     return;
   }
   const bool sse2 = UseSse2();

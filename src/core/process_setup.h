@@ -1,0 +1,21 @@
+// The one piece of work that runs when the library is loaded, and the value that it sets.
+#pragma once
+
+#include <cstdint>
+
+namespace jvt {
+
+// Zeroes `count` blocks of sixteen coefficients.
+using ClearBlocksRoutine = void (*)(int16_t* blocks, int count);
+
+// The routine through which the residual code clears its coefficient blocks. Written once, by
+// ProcessSetup during the runtime's static initialisation, before any other routine of the library
+// can run; only read afterwards, so any thread may read it without a lock.
+extern ClearBlocksRoutine clearCoefficientBlocks;
+
+// Sets the process-wide values. It starts no thread and makes no codec record and no host call. The
+// cache alignment is not among them: `alignas` needs it when the library is compiled, so it is the
+// constant kCacheAlignment.
+void ProcessSetup();
+
+}  // namespace jvt
