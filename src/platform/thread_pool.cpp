@@ -6,18 +6,57 @@
 
 namespace jvt {
 
-struct ThreadPool::Worker {
+struct ThreadPoolWorker {
   SignalObject start;  // The two alternate strictly: one done for each start that it takes.
   SignalObject done;
   ThreadObject thread;
 };
 
+// Claims jobs of the batch, one at a time in index order, and runs them until none is left.
+void ThreadPoolRunQueue(ThreadPool& pool) {
+  const auto claim = [&pool] {
+    const ScopedLock lock(pool.lock_);
+    return pool.next_index_++;
+  };
+  for (int index = claim(); index < pool.jobs_.count; index = claim()) {
+    pool.jobs_.function(pool.jobs_.argument, index);
+  }
+}
+
+// The worker's thread: one run of the queue for each start, until the pool is closed.
+void ThreadPoolWorkerLoop(ThreadPool& pool, ThreadPoolWorker& worker) {
+  for (worker.start.Wait(); !pool.closed_; worker.start.Wait()) {
+    ThreadPoolRunQueue(pool);
+    worker.done.Signal();
+  }
+}
+
+// The worker joins the pool before its thread starts, so that a failure at any point leaves only
+// workers that the pool ends. Its thread blocks on start at once.
+void ThreadPoolCreateWorker(ThreadPool& pool) {
+  ThreadPoolWorker& worker = *pool.workers_.emplace_back(std::make_unique<ThreadPoolWorker>());
+  worker.thread = CreateThreadObject([&pool, &worker] { ThreadPoolWorkerLoop(pool, worker); });
+}
+
+namespace {
+
+void ThreadPoolStartWorker(ThreadPoolWorker& worker) { worker.start.Signal(); }
+
+// A worker that has not woken yet is called off and not waited for: its start is taken back.
+void ThreadPoolWaitWorker(ThreadPoolWorker& worker) {
+  if (!worker.start.TryTake()) worker.done.Wait();
+}
+
+// A worker whose thread could not be started has none to join.
+void ThreadPoolJoinWorker(ThreadPoolWorker& worker) {
+  if (worker.thread.joinable()) worker.thread.join();
+}
+
+}  // namespace
+
 ThreadPool::ThreadPool(int thread_count) {
   try {
-    for (int i = 1; i < thread_count; ++i) {
-      Worker& worker = *workers_.emplace_back(std::make_unique<Worker>());
-      worker.thread = CreateThreadObject([this, &worker] { WorkerLoop(worker); });
-    }
+    for (int i = 1; i < thread_count; ++i) ThreadPoolCreateWorker(*this);
   } catch (...) {
     EndWorkers();
     throw;
@@ -31,34 +70,16 @@ void ThreadPool::RunJobs(const ThreadJobs& jobs) {
   next_index_ = 0;
   // A worker for which there is no job would only have to be waited for.
   const auto needed = std::span(workers_).first(std::clamp(jobs.count, 1, ThreadCount()) - 1);
-  for (const auto& worker : needed) worker->start.Signal();
-  RunQueue();
-  // No job is left, so a worker that has not woken yet is called off and not waited for.
-  for (const auto& worker : needed) {
-    if (!worker->start.TryTake()) worker->done.Wait();
-  }
-}
-
-void ThreadPool::WorkerLoop(Worker& worker) {
-  for (worker.start.Wait(); !closed_; worker.start.Wait()) {
-    RunQueue();
-    worker.done.Signal();
-  }
-}
-
-void ThreadPool::RunQueue() {
-  const auto claim = [this] {
-    const ScopedLock lock(lock_);
-    return next_index_++;
-  };
-  for (int index = claim(); index < jobs_.count; index = claim()) {
-    jobs_.function(jobs_.argument, index);
-  }
+  for (const auto& worker : needed) ThreadPoolStartWorker(*worker);
+  ThreadPoolRunQueue(*this);
+  // No job is left, so a worker that has not woken yet need not be waited for.
+  for (const auto& worker : needed) ThreadPoolWaitWorker(*worker);
 }
 
 void ThreadPool::EndWorkers() {
   closed_ = true;
-  for (const auto& worker : workers_) worker->start.Signal();
+  for (const auto& worker : workers_) ThreadPoolStartWorker(*worker);
+  for (const auto& worker : workers_) ThreadPoolJoinWorker(*worker);
   workers_.clear();
 }
 

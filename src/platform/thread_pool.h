@@ -9,6 +9,8 @@
 
 namespace jvt {
 
+struct ThreadPoolWorker;
+
 // One batch of work: job `i` is the call `function(argument, i)`. Jobs must not throw.
 struct ThreadJobs {
   void (*function)(void* argument, int index) = nullptr;
@@ -31,17 +33,17 @@ class ThreadPool {
   void RunJobs(const ThreadJobs& jobs);
 
  private:
-  struct Worker;
+  friend void ThreadPoolWorkerLoop(ThreadPool& pool, ThreadPoolWorker& worker);
+  friend void ThreadPoolRunQueue(ThreadPool& pool);
+  friend void ThreadPoolCreateWorker(ThreadPool& pool);
 
-  void WorkerLoop(Worker& worker);
-  void RunQueue();
   void EndWorkers();
 
   SemaphoreObject lock_;  // Guards next_index_.
   ThreadJobs jobs_;       // This and closed_ are written only while every worker is idle.
   bool closed_ = false;
   int next_index_ = 0;
-  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::unique_ptr<ThreadPoolWorker>> workers_;
 };
 
 // Runs `job(0)` to `job(count - 1)` as one batch.
