@@ -51,7 +51,7 @@ struct LeftAndTop {
 };
 
 // By luma block in block order.
-inline constexpr auto kLuma4x4NeighbourTable = [] {
+inline constexpr auto Luma4x4NeighbourTable = [] {
   std::array<LeftAndTop, kLumaBlocks> table{};
   for (int block = 0; block < kLumaBlocks; ++block) {
     const int column = BlockColumn(block), row = BlockRow(block);

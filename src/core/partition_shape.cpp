@@ -41,7 +41,7 @@ constexpr PartitionLayout MakeLayout(PartitionShape shape) {
 
 }  // namespace
 
-constinit const std::array<PartitionLayout, kPartitionShapeCount> kPartitionShapeTable = [] {
+constinit const std::array<PartitionLayout, kPartitionShapeCount> PartitionShapeTable = [] {
   std::array<PartitionLayout, kPartitionShapeCount> table{};
   for (int shape = 0; shape < kPartitionShapeCount; ++shape) {
     table[shape] = MakeLayout(static_cast<PartitionShape>(shape));

@@ -52,10 +52,10 @@ struct PartitionLayout {
   uint8_t recordCount;
 };
 
-extern const std::array<PartitionLayout, kPartitionShapeCount> kPartitionShapeTable;
+extern const std::array<PartitionLayout, kPartitionShapeCount> PartitionShapeTable;
 
 inline const PartitionLayout& LayoutOf(PartitionShape shape) {
-  return kPartitionShapeTable[static_cast<int>(shape)];
+  return PartitionShapeTable[static_cast<int>(shape)];
 }
 
 }  // namespace jvt

@@ -97,7 +97,7 @@ class TextbookFilter {
     for (int i = 0; i < 8; ++i) s[i / 4][i % 4] = at(i / 4, i % 4);
     const int index_a = std::clamp((qp_sum + 1) / 2 + 2 * slice.alphaOffsetDiv2, 0, 51);
     const int index_b = std::clamp((qp_sum + 1) / 2 + 2 * slice.betaOffsetDiv2, 0, 51);
-    const int alpha = kDeblockAlpha[index_a], beta = kDeblockBeta[index_b];
+    const int alpha = DeblockAlphaTable[index_a], beta = DeblockBetaTable[index_b];
     const int gap = std::abs(s[0][0] - s[1][0]);
     const auto near = [&](int side, int i) { return std::abs(s[side][i] - s[side][0]) < beta; };
     if (strength == 0 || gap >= alpha || !near(0, 1) || !near(1, 1)) return;
@@ -106,7 +106,7 @@ class TextbookFilter {
       const int *a = s[side], *b = s[1 - side];
       const bool flat = !chroma && near(side, 2);
       if (strength < 4) {
-        const int tc0 = kDeblockTc0[index_a][strength];
+        const int tc0 = DeblockTc0Table[index_a][strength];
         const int tc = tc0 + (chroma ? 1 : near(0, 2) + near(1, 2));
         const int delta =
             std::clamp(((s[1][0] - s[0][0]) * 4 + (s[0][1] - s[1][1]) + 4) >> 3, -tc, tc);

@@ -28,7 +28,7 @@ inline CoeffTokenClass GetLumaCoeffTokenTable(const MbContext& context, int bloc
     const MbNeighbourInfo* mb = neighbour.inside ? context.nbCur : outside;
     return mb ? mb->totalCoeff[neighbour.block] : kAbsentCount;
   };
-  const LeftAndTop& around = kLuma4x4NeighbourTable[block];
+  const LeftAndTop& around = Luma4x4NeighbourTable[block];
   return kCoeffTokenClassOfSum[count(around.left, context.nbA) + count(around.top, context.nbB)];
 }
 

@@ -51,10 +51,10 @@ inline constexpr auto kLanesOfIndex = [] {
   std::array<LanesOfIndex, kDeblockIndexCount + 2 * kMaxFilterOffset> table{};
   for (int row = 0; row < std::ssize(table); ++row) {
     const int index = std::clamp(row - kMaxFilterOffset, 0, kDeblockIndexCount - 1);
-    table[row].alpha.fill(kDeblockAlpha[index]);
-    table[row].beta.fill(kDeblockBeta[index]);
-    table[row].smallStep.fill((kDeblockAlpha[index] >> 2) + 2);
-    for (int i = 0; i < 3; ++i) table[row].tc0[i].fill(kDeblockTc0[index][i + 1]);
+    table[row].alpha.fill(DeblockAlphaTable[index]);
+    table[row].beta.fill(DeblockBetaTable[index]);
+    table[row].smallStep.fill((DeblockAlphaTable[index] >> 2) + 2);
+    for (int i = 0; i < 3; ++i) table[row].tc0[i].fill(DeblockTc0Table[index][i + 1]);
   }
   return table;
 }();

@@ -107,9 +107,9 @@ void ForEachSegment(const LoopFilterContext& context, int mb_x, int mb_y,
       for (int segment = 0; segment < 4; ++segment) {
         const int strength = SegmentStrength(edges[edge], segment);
         if (strength == 0) continue;
-        const int tc0 = strength < kStrongFilter ? kDeblockTc0[index.a][strength] : 0;
+        const int tc0 = strength < kStrongFilter ? DeblockTc0Table[index.a][strength] : 0;
         filter(direction, edge, segment,
-               LineParams{strength, kDeblockAlpha[index.a], kDeblockBeta[index.b], tc0});
+               LineParams{strength, DeblockAlphaTable[index.a], DeblockBetaTable[index.b], tc0});
       }
     }
   }

@@ -12,18 +12,18 @@ constexpr int kDeblockIndexCount = 52;
 constexpr int kFirstFilteringIndex = 16;
 
 // By indexA.
-inline constexpr std::array<uint8_t, kDeblockIndexCount> kDeblockAlpha = {
+inline constexpr std::array<uint8_t, kDeblockIndexCount> DeblockAlphaTable = {
     0,  0,  0,  0,  0,  0,  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,  4,  4,
     5,  6,  7,  8,  9,  10, 12,  13,  15,  17,  20,  22,  25,  28,  32,  36, 40, 45,
     50, 56, 63, 71, 80, 90, 101, 113, 127, 144, 162, 182, 203, 226, 255, 255};
 
 // By indexB.
-inline constexpr std::array<uint8_t, kDeblockIndexCount> kDeblockBeta = {
+inline constexpr std::array<uint8_t, kDeblockIndexCount> DeblockBetaTable = {
     0, 0, 0, 0, 0, 0, 0, 0, 0,  0,  0,  0,  0,  0,  0,  0,  2,  2,  2,  3,  3,  3,  3,  4,  4,  4,
     6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 17, 17, 18, 18};
 
 // By indexA, then by bS 0..3.
-inline constexpr uint8_t kDeblockTc0[kDeblockIndexCount][4] = {
+inline constexpr uint8_t DeblockTc0Table[kDeblockIndexCount][4] = {
     {0, 0, 0, 0},    {0, 0, 0, 0},   {0, 0, 0, 0},   {0, 0, 0, 0},   {0, 0, 0, 0},
     {0, 0, 0, 0},    {0, 0, 0, 0},   {0, 0, 0, 0},   {0, 0, 0, 0},   {0, 0, 0, 0},
     {0, 0, 0, 0},    {0, 0, 0, 0},   {0, 0, 0, 0},   {0, 0, 0, 0},   {0, 0, 0, 0},

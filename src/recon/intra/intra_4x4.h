@@ -69,7 +69,7 @@ constexpr unsigned AvailableIntra4x4Modes(Intra4x4EdgeFlags flags) {
 
 // predIntra4x4PredMode (H.264 8.3.1.1). The modes of the earlier blocks must be in `nbCur`.
 inline int GetPredIntra4x4Mode(int block, const MbContext& context) {
-  const LeftAndTop& beside = kLuma4x4NeighbourTable[block];
+  const LeftAndTop& beside = Luma4x4NeighbourTable[block];
   const MbNeighbourInfo* left = beside.left.inside ? context.nbCur : context.nbA;
   const MbNeighbourInfo* top = beside.top.inside ? context.nbCur : context.nbB;
   if (!left || !top) return kIntra4x4Dc;

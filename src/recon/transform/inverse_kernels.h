@@ -19,7 +19,7 @@ inline constexpr int kInverseShift = 6;
 inline constexpr int kInverseRounding = 1 << (kInverseShift - 1);
 
 // normAdjust4x4 by qp % 6. Row i, column j of a block uses entry 4 * (j % 2) + i.
-inline constexpr uint16_t kLevelScaleTable[6][8] = {
+inline constexpr uint16_t LevelScaleTable[6][8] = {
     {10, 13, 10, 13, 13, 16, 13, 16}, {11, 14, 11, 14, 14, 18, 14, 18},
     {13, 16, 13, 16, 16, 20, 16, 20}, {14, 18, 14, 18, 18, 23, 18, 23},
     {16, 20, 16, 20, 20, 25, 20, 25}, {18, 23, 18, 23, 23, 29, 23, 29}};
@@ -32,7 +32,7 @@ inline constexpr auto kLevelScalesByQp = [] {
   for (int qp = 0; qp <= kMaxQp; ++qp) {
     for (int scan = 0; scan < 16; ++scan) {
       const int entry = 4 * (ZigZagColumn(scan) % 2) + ZigZagRow(scan);
-      table[qp][scan] = kLevelScaleTable[qp % 6][entry] << (qp / 6);
+      table[qp][scan] = LevelScaleTable[qp % 6][entry] << (qp / 6);
     }
   }
   return table;
