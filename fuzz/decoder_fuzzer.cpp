@@ -83,7 +83,8 @@ void Decode(std::span<const uint8_t> stream, const Settings& settings) {
     (void)JVTLibDecoPeekSliceType(*decoder, settings.framing, peeked_samples[id], slice);
     const Result pushed = JVTLibDecoPushSample(*decoder, id, settings.framing, samples[id]);
     Require(!Failed(pushed) || watch.HasFailedOne(), "a sample is refused");
-    for (const auto slices : {RefreshedSlices(*decoder), SkippedSlices(*decoder)}) {
+    for (const auto slices :
+         {InstanceDeco__Get_RefreshedSlices(*decoder), InstanceDeco__Get_SkippedSlices(*decoder)}) {
       for (const uint16_t first_mb : slices) Require(first_mb < picture_mbs, "no such slice");
     }
     if (static_cast<int>(id) >= settings.outputDelay) CopyOut(*decoder, id, window, packed);

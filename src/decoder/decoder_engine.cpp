@@ -169,7 +169,7 @@ Result DecodePicture(DecoderEngine& engine, std::span<const std::span<uint8_t>> 
 
 }  // namespace
 
-void DecoderEngineDeleter::operator()(DecoderEngine* engine) const { delete engine; }
+void DestroyDecoderEngine(DecoderEngine* engine) { delete engine; }
 
 Result CreateDecoderEngine(ParameterSetTable& sets, int thread_count, DecoOptions options,
                            DecoderEnginePtr& engine) {

@@ -16,8 +16,11 @@ namespace jvt {
 struct RefStore;
 struct DecoderEngine;
 
+// Frees the engine and all that it owns; null is allowed.
+void DestroyDecoderEngine(DecoderEngine* engine);
+
 struct DecoderEngineDeleter {
-  void operator()(DecoderEngine* engine) const;
+  void operator()(DecoderEngine* engine) const { DestroyDecoderEngine(engine); }
 };
 using DecoderEnginePtr = std::unique_ptr<DecoderEngine, DecoderEngineDeleter>;
 

@@ -135,11 +135,11 @@ Result JVTLibDecoParseSPS(std::span<const uint8_t> sps, OutputGeometry& geometry
   return Result::kOk;
 }
 
-std::span<const uint16_t> RefreshedSlices(const InstanceDeco& instance) {
+std::span<const uint16_t> InstanceDeco__Get_RefreshedSlices(const InstanceDeco& instance) {
   return RefreshedSlices(*instance.engine);
 }
 
-std::span<const uint16_t> SkippedSlices(const InstanceDeco& instance) {
+std::span<const uint16_t> InstanceDeco__Get_SkippedSlices(const InstanceDeco& instance) {
   return SkippedSlices(*instance.engine);
 }
 

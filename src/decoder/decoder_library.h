@@ -88,8 +88,8 @@ Result JVTLibDecoParseSPS(std::span<const uint8_t> sps, OutputGeometry& geometry
 
 // first_mb_in_slice of each slice of the last started picture that was all intra (refreshed) or all
 // skipped, in sample order. Empty without the option. Valid until the next push.
-std::span<const uint16_t> RefreshedSlices(const InstanceDeco& instance);
-std::span<const uint16_t> SkippedSlices(const InstanceDeco& instance);
+std::span<const uint16_t> InstanceDeco__Get_RefreshedSlices(const InstanceDeco& instance);
+std::span<const uint16_t> InstanceDeco__Get_SkippedSlices(const InstanceDeco& instance);
 
 // What went wrong in all the pushes since open, none of which says so itself.
 struct DecodeDamage {

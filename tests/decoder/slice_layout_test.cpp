@@ -168,8 +168,8 @@ TEST_F(SliceLayout, EachSliceKeepsToItsOwnMacroblocksAndTheRestIsConcealed) {
       EXPECT_EQ(Decode(1, c.slices), c.picture);
       EXPECT_EQ(DamageSoFar(*decoder_).concealedMbs, c.concealed);
       EXPECT_EQ(DamageSoFar(*decoder_).failedSlices, c.failed);
-      EXPECT_THAT(RefreshedSlices(*decoder_), ElementsAreArray(c.refreshed));
-      EXPECT_THAT(SkippedSlices(*decoder_), ElementsAreArray(c.skipped));
+      EXPECT_THAT(InstanceDeco__Get_RefreshedSlices(*decoder_), ElementsAreArray(c.refreshed));
+      EXPECT_THAT(InstanceDeco__Get_SkippedSlices(*decoder_), ElementsAreArray(c.skipped));
       EXPECT_EQ(Decode(0, {{0, "uvw"}, {3, "xyz"}}), "uvwxyz");
     }
   }
@@ -181,7 +181,7 @@ TEST_F(SliceLayout, ConcealmentTakesTheLastReferencePictureOrGrey) {
   EXPECT_EQ(Decode(1, {{0, "uvwxyz"}}, false), "uvwxyz");
   EXPECT_EQ(Decode(1, {{3, "DEF"}}), "abcDEF");
   EXPECT_EQ(Decode(0, {{0, "A"}}), "AbcDEF");  // Even across an IDR picture.
-  EXPECT_TRUE(RefreshedSlices(*decoder_).empty()) << "no report was asked for";
+  EXPECT_TRUE(InstanceDeco__Get_RefreshedSlices(*decoder_).empty()) << "no report was asked for";
 }
 
 TEST_F(SliceLayout, PpsDoesNotChangeUnderTheSlicesBeforeIt) {

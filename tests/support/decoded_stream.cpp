@@ -65,7 +65,8 @@ class Player {
   bool Push(const Sample& sample) {
     std::vector<uint8_t> bytes = FrameSample(sample.units, settings_.framing);
     const Result result = JVTLibDecoPushSample(*decoder_, sample.id, settings_.framing, bytes);
-    const auto refreshed = RefreshedSlices(*decoder_), skipped = SkippedSlices(*decoder_);
+    const auto refreshed = InstanceDeco__Get_RefreshedSlices(*decoder_),
+               skipped = InstanceDeco__Get_SkippedSlices(*decoder_);
     stream_.reports.push_back(
         {{refreshed.begin(), refreshed.end()}, {skipped.begin(), skipped.end()}});
     return !Failed(result);

@@ -131,8 +131,10 @@ Result Decode(DecoGlob& glob, Band& band, BandState& state) {
   band.outcome.damaged =
       after.failedSlices > before.failedSlices || after.concealedMbs > before.concealedMbs;
   if (lumivex::FrameOptions* options = state.frameOptions) {
-    ReportSlices(glob, options, kRefreshedSlicesId, "Refreshed", RefreshedSlices(*glob.decPtr));
-    ReportSlices(glob, options, kSkippedSlicesId, "Skipped", SkippedSlices(*glob.decPtr));
+    ReportSlices(glob, options, kRefreshedSlicesId, "Refreshed",
+                 InstanceDeco__Get_RefreshedSlices(*glob.decPtr));
+    ReportSlices(glob, options, kSkippedSlicesId, "Skipped",
+                 InstanceDeco__Get_SkippedSlices(*glob.decPtr));
   }
   return Result::kOk;
 }

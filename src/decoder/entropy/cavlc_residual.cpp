@@ -146,7 +146,7 @@ inline constexpr int kCurrentCounts = 0, kLeftCounts = 32, kTopCounts = 64;
 
 constexpr BlockNeighbour CountedNeighbour(int slot, bool left) {
   if (slot < kLumaBlocks) {
-    const LeftAndTop& around = kLuma4x4NeighbourTable[slot];
+    const LeftAndTop& around = Luma4x4NeighbourTable[slot];
     return left ? around.left : around.top;
   }
   const int block = (slot - kLumaBlocks) % kChromaBlocks;
