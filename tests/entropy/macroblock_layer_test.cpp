@@ -278,7 +278,7 @@ TEST(MacroblockLayer, CabacValuesAreBoundedTo16Bits) {
         for (int bin = 0; bin < 3; ++bin) bins.Write(false, context::kMbTypeP + bin);
         bins.Write(true, context::kMvd);
         for (int bin = 1; bin < kMvdPrefixLimit; ++bin) bins.Write(true, MvdTailContext(0, bin));
-        bins.WriteExpGolombBypass(magnitude - kMvdPrefixLimit, kMvdSuffixOrder);
+        bins.CabacWriteExpGolombBypass(magnitude - kMvdPrefixLimit, kMvdSuffixOrder);
         bins.WriteSign(1);
         bins.Write(false, context::kMvd + context::kMvdStride);
         for (int quadrant = 0; quadrant < 4; ++quadrant) {

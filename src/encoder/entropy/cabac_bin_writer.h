@@ -24,7 +24,7 @@ class CabacBinWriter {
   }
 
   // Bin 1 uses `tail`, and the later bins the model after it.
-  [[gnu::always_inline]] void WriteUnary(int value, size_t first, size_t tail) {
+  [[gnu::always_inline]] void CabacWriteUnary(int value, size_t first, size_t tail) {
     size_t context = first;
     for (int bin = 0; Write(bin < value, context); ++bin) context = tail + (bin > 0);
   }
@@ -32,7 +32,7 @@ class CabacBinWriter {
   // Up to `limit` ones, and a zero if they are fewer; bin n uses context_of(n). Returns whether the
   // value reached the limit.
   template <typename ContextOf>
-  [[gnu::always_inline]] bool WriteTruncatedUnary(int value, int limit, ContextOf context_of) {
+  [[gnu::always_inline]] bool CabacWriteTruncatedUnary(int value, int limit, ContextOf context_of) {
     for (int bin = 0; bin < limit; ++bin) {
       if (!Write(bin < value, context_of(bin))) return false;
     }
@@ -40,7 +40,7 @@ class CabacBinWriter {
   }
 
   // The k-th order Exp-Golomb suffix in bypass bins, for values that fit 16 bits.
-  [[gnu::always_inline]] void WriteExpGolombBypass(uint32_t value, int k) {
+  [[gnu::always_inline]] void CabacWriteExpGolombBypass(uint32_t value, int k) {
     const uint32_t biased = value + (1u << k);
     const int suffix_bins = HighestBit(biased);
     const int ones = suffix_bins - k;

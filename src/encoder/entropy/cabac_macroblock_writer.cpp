@@ -86,7 +86,7 @@ void CabacWriteSubMbType(CabacEncoder& encoder, MbClass mb_class, int sub_mb_typ
 void CabacWriteIntraChromaPredMode(CabacEncoder& encoder, const CabacNeighbourSet& around,
                                    int mode) {
   const int first = ChromaModeContext(around);
-  CabacBinWriter(encoder).WriteTruncatedUnary(mode, kMaxIntraChromaPredMode, [=](int bin) {
+  CabacBinWriter(encoder).CabacWriteTruncatedUnary(mode, kMaxIntraChromaPredMode, [=](int bin) {
     return bin == 0 ? first : context::kChromaModeTail;
   });
   around.current.intra_chroma_pred_mode = mode;
@@ -94,20 +94,26 @@ void CabacWriteIntraChromaPredMode(CabacEncoder& encoder, const CabacNeighbourSe
 
 void CabacWriteRefIdx(CabacEncoder& encoder, const CabacNeighbourSet& around, int list,
                       PartitionRect rect, int ref_idx) {
-  CabacBinWriter(encoder).WriteUnary(ref_idx, RefIdxContext(around, list, rect),
-                                     context::kRefIdxTail);
+  CabacBinWriter(encoder).CabacWriteUnary(ref_idx, RefIdxContext(around, list, rect),
+                                          context::kRefIdxTail);
   if (ref_idx > 0) NoteRefIdxAboveZero(around.current, list, rect);
+}
+
+// The magnitude of a vector difference after its first bin: the rest of the UEG3 prefix, and the
+// suffix if the prefix is full.
+[[gnu::always_inline]] inline void CabacWriteUeg3(CabacBinWriter& bins, int component,
+                                                  int magnitude) {
+  const auto context_of = [=](int bin) { return MvdTailContext(component, 1 + bin); };
+  if (bins.CabacWriteTruncatedUnary(magnitude - 1, kMvdPrefixLimit - 1, context_of)) {
+    bins.CabacWriteExpGolombBypass(magnitude - kMvdPrefixLimit, kMvdSuffixOrder);
+  }
 }
 
 // One component: UEG3 with a sign.
 void CabacWriteMvd(CabacEncoder& encoder, int first, int component, int difference) {
   CabacBinWriter bins(encoder);
   if (!bins.Write(difference != 0, first)) return;
-  const int magnitude = std::abs(difference);
-  const auto context_of = [=](int bin) { return MvdTailContext(component, 1 + bin); };
-  if (bins.WriteTruncatedUnary(magnitude - 1, kMvdPrefixLimit - 1, context_of)) {
-    bins.WriteExpGolombBypass(magnitude - kMvdPrefixLimit, kMvdSuffixOrder);
-  }
+  CabacWriteUeg3(bins, component, std::abs(difference));
   bins.WriteSign(difference);
 }
 
@@ -134,17 +140,21 @@ void CabacWriteMbPred(CabacEncoder& encoder, const CabacNeighbourSet& around,
   if (type.IsDirect16x16()) return;
   if (!IsIntra(type.mbClass)) return WriteMotion(encoder, around, context);
   for (int block = 0; block < kLumaBlocks && type.IsIntraNxN(); ++block) {
-    CabacWriteIntraPredMode(encoder, pred.prev_intra4x4_pred_mode_flag[block] != 0,
-                            pred.rem_intra4x4_pred_mode[block]);
+    CabacWriteIntra4x4Mode(encoder, pred.prev_intra4x4_pred_mode_flag[block] != 0,
+                           pred.rem_intra4x4_pred_mode[block]);
   }
   CabacWriteIntraChromaPredMode(encoder, around, pred.intra_chroma_pred_mode);
 }
 
+void CabacWriteSubMbTypes(CabacEncoder& encoder, const MbTypeInfo& type) {
+  for (const uint8_t sub_mb_type : type.sub_mb_type) {
+    CabacWriteSubMbType(encoder, type.mbClass, sub_mb_type);
+  }
+}
+
 void CabacWriteSubMbPred(CabacEncoder& encoder, const CabacNeighbourSet& around,
                          const MbContext& context) {
-  for (const uint8_t sub_mb_type : context.typeInfo->sub_mb_type) {
-    CabacWriteSubMbType(encoder, context.typeInfo->mbClass, sub_mb_type);
-  }
+  CabacWriteSubMbTypes(encoder, *context.typeInfo);
   WriteMotion(encoder, around, context);
 }
 
@@ -155,20 +165,20 @@ void CabacWriteCodedBlockPattern(CabacEncoder& encoder, const CabacNeighbourSet&
   for (int quadrant = 0; quadrant < 4; ++quadrant) {
     bins.Write(luma >> quadrant & 1, LumaPatternContext(around, luma, quadrant));
   }
-  bins.WriteTruncatedUnary(type.CodedBlockPatternChroma, kChromaPatternAc,
-                           [&](int bin) { return ChromaPatternContext(around, bin); });
+  bins.CabacWriteTruncatedUnary(type.CodedBlockPatternChroma, kChromaPatternAc,
+                                [&](int bin) { return ChromaPatternContext(around, bin); });
 }
 
 void CabacWriteMbQpDelta(CabacEncoder& encoder, const MbContext& mb) {
   const int8_t delta = mb.typeInfo->mb_qp_delta;
-  CabacBinWriter(encoder).WriteUnary(static_cast<int>(SignedCodeNum(delta)), QpDeltaContext(mb),
-                                     context::kQpDeltaTail);
+  CabacBinWriter(encoder).CabacWriteUnary(static_cast<int>(SignedCodeNum(delta)),
+                                          QpDeltaContext(mb), context::kQpDeltaTail);
   mb.nbCur->cabac.mb_qp_delta = delta;
 }
 
 }  // namespace
 
-void CabacWriteIntraPredMode(CabacEncoder& encoder, bool predicted, int rem_mode) {
+void CabacWriteIntra4x4Mode(CabacEncoder& encoder, bool predicted, int rem_mode) {
   CabacBinWriter bins(encoder);
   if (bins.Write(predicted, context::kPrevIntraMode)) return;
   for (int bit = 0; bit < kRemIntraModeBits; ++bit) {

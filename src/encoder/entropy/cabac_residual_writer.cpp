@@ -24,6 +24,16 @@ namespace {
   bins.Write(true, layout.last + last);
 }
 
+// coeff_abs_level_minus1 after its first bin: the rest of the UEG0 prefix, and the suffix if the
+// prefix is full. All the prefix's later bins share one model.
+[[gnu::always_inline]] inline void CabacWriteLevelPrefix(CabacBinWriter& bins, int minus1,
+                                                         size_t later) {
+  if (bins.CabacWriteTruncatedUnary(minus1 - 1, kLevelPrefixLimit - 1,
+                                    [=](int) { return later; })) {
+    bins.CabacWriteExpGolombBypass(minus1 - kLevelPrefixLimit, 0);
+  }
+}
+
 // Returns the number of levels.
 [[gnu::always_inline]] inline int CabacWriteLevels(CabacBinWriter& bins, const BlockLayout& layout,
                                                    uint32_t mask, const int16_t* levels) {
@@ -35,10 +45,7 @@ namespace {
     const int level = levels[position];
     const int minus1 = std::abs(level) - 1;
     if (bins.Write(minus1 > 0, layout.levelFirstBin + slots.FirstBin())) {
-      const int later = layout.levelLaterBins + slots.LaterBins();
-      if (bins.WriteTruncatedUnary(minus1 - 1, kLevelPrefixLimit - 1, [=](int) { return later; })) {
-        bins.WriteExpGolombBypass(minus1 - kLevelPrefixLimit, 0);
-      }
+      CabacWriteLevelPrefix(bins, minus1, layout.levelLaterBins + slots.LaterBins());
       slots.NoteAboveOne();
     } else {
       slots.NoteOne();
@@ -57,10 +64,17 @@ struct BlockWriter {
   [[gnu::always_inline]] int operator()(ResidualBlock<kCategory> block, const int16_t* levels) {
     constexpr BlockLayout kLayout = LayoutOf(kCategory);
     const uint32_t mask = NonZeroMask(block.CodedLevels(levels)) << kLayout.firstPosition;
-    if (!bins.Write(mask != 0, flags.Context(block))) return 0;
-    flags.Set(block);
+    if (!CabacWriteCodedBlockFlag(block, mask != 0)) return 0;
     CabacWriteSignificanceMap(bins, kLayout, mask);
     return CabacWriteLevels(bins, kLayout, mask, levels);
+  }
+
+  // Returns the flag, and notes it for the blocks that take this one as a neighbour.
+  template <BlockCategory kCategory>
+  [[gnu::always_inline]] bool CabacWriteCodedBlockFlag(ResidualBlock<kCategory> block, bool coded) {
+    if (!bins.Write(coded, flags.Context(block))) return false;
+    flags.Set(block);
+    return true;
   }
 
   CabacBinWriter bins;

@@ -56,6 +56,8 @@ void WriteSubMbPredCavlc(BitWriter& writer, const MbContext& context) {
   WriteMotion(writer, context);
 }
 
+void WriteMbTypeUe(BitWriter& writer, const MbTypeInfo& type) { WriteUe(writer, type.mb_type); }
+
 void WriteCodedBlockPatternMe(BitWriter& writer, const MbTypeInfo& type) {
   const auto& codes = IsIntra(type.mbClass) ? kCodeOfIntraPattern : kCodeOfInterPattern;
   WriteUe(writer, codes[CodedBlockPatternOf(type)]);
@@ -65,7 +67,7 @@ void WriteCodedBlockPatternMe(BitWriter& writer, const MbTypeInfo& type) {
 
 int WriteMacroblockCavlc(MbContext& context, BitWriter& writer) {
   const MbTypeInfo& type = *context.typeInfo;
-  WriteUe(writer, type.mb_type);
+  WriteMbTypeUe(writer, type);
   if (type.HasSubMbTypes()) {
     WriteSubMbPredCavlc(writer, context);
   } else {
