@@ -73,7 +73,7 @@ std::optional<int64_t> SelectField(const FrameMetaData& meta, MetaDataSelector s
 
 Result StartCodingPass(InstanceComp& instance, compParams& params) {
   DestroyPrecompressor(instance.precompressor);
-  JVT_TRY(CompNew(params, MakeRateControl, instance.core));
+  JVT_TRY(CompNew(params, RC_Init, instance.core));
   instance.precompressor =
       CreatePrecompressor(instance.params, instance.multiPass.get(), instance.core->threadPool);
   instance.framesTaken = 0;

@@ -68,6 +68,18 @@ Result WriteToBuffer(std::span<uint8_t>& buffer, Push push) {
   return Result::kOk;
 }
 
+Result WriteSPSToBuffer(const SeqParamSet& sps, std::span<uint8_t>& buffer) {
+  return WriteToBuffer(buffer, [&](BitWriter& writer) { return PushParamSetSPS(sps, writer); });
+}
+
+Result WriteSEIToBuffer(const BufferingPeriodSei& sei, const HrdParameters& hrd,
+                        std::span<uint8_t>& buffer) {
+  return WriteToBuffer(buffer, [&](BitWriter& writer) {
+    Push_SEI_BufferingPeriod(sei, hrd, writer);
+    return Result::kOk;
+  });
+}
+
 }  // namespace
 
 CompCore::CompCore(const compParams& parameters)
@@ -89,7 +101,7 @@ bool IsRateControlOn(const compParams& params) {
 
 Result CompNew(compParams& params, RateControlFactory make_rate_control,
                std::unique_ptr<CompCore>& core) {
-  core.reset();
+  CompDispose(core);
   ChooseKernelForm();
   const bool rate_control = make_rate_control && IsRateControlOn(params);
   params.numberOfActiveRefIdx = ActiveReferenceCount(params);
@@ -104,6 +116,8 @@ Result CompNew(compParams& params, RateControlFactory make_rate_control,
   });
 }
 
+void CompDispose(std::unique_ptr<CompCore>& core) { core.reset(); }
+
 Frame* CompGetFreeFrame(CompCore& core) {
   Frame* const frame = core.frameList.GetFreeFrame();
   if (frame) ResetEncoderFrame(*frame);
@@ -115,8 +129,7 @@ Result CompAddFrame(CompCore& core, Frame* frame) {
 }
 
 Result CompGetSPS(const CompCore& core, std::span<uint8_t>& buffer) {
-  return WriteToBuffer(buffer,
-                       [&](BitWriter& writer) { return PushParamSetSPS(core.stream.sps, writer); });
+  return WriteSPSToBuffer(core.stream.sps, buffer);
 }
 
 Result CompGetPPS(const CompCore& core, std::span<uint8_t>& buffer) {
@@ -125,10 +138,7 @@ Result CompGetPPS(const CompCore& core, std::span<uint8_t>& buffer) {
 }
 
 Result CompGetBufferingPeriodSEI(const CompCore& core, std::span<uint8_t>& buffer) {
-  return WriteToBuffer(buffer, [&](BitWriter& writer) {
-    Push_SEI_BufferingPeriod(core.stream.bufferingPeriodSei, core.stream.sps.vui.hrd, writer);
-    return Result::kOk;
-  });
+  return WriteSEIToBuffer(core.stream.bufferingPeriodSei, core.stream.sps.vui.hrd, buffer);
 }
 
 }  // namespace jvt

@@ -69,6 +69,9 @@ bool IsRateControlOn(const compParams& params);
 Result CompNew(compParams& params, RateControlFactory make_rate_control,
                std::unique_ptr<CompCore>& core);
 
+// Frees the core and all that it owns; a null core is left as it is.
+void CompDispose(std::unique_ptr<CompCore>& core);
+
 // A free frame of the core's pool, with nothing left of its last picture; null if none can be had.
 Frame* CompGetFreeFrame(CompCore& core);
 

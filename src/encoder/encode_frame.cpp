@@ -18,10 +18,17 @@ namespace {
 
 constexpr float kStaticCorrelation = 0.99f;
 
+void ClampActiveRefCountL0(int count, BufMgtRefLists& lists) {
+  lists.activeSize[0] = std::min(count, lists.builtSize[0]);
+}
+
+void ClampActiveRefCountL1(int count, BufMgtRefLists& lists) {
+  lists.activeSize[1] = std::min(count, lists.builtSize[1]);
+}
+
 void ClampActiveRefCounts(std::array<int, 2> highest_index, BufMgtRefLists& lists) {
-  for (int list = 0; list < 2; ++list) {
-    lists.activeSize[list] = std::min(highest_index[list] + 1, lists.builtSize[list]);
-  }
+  ClampActiveRefCountL0(highest_index[0] + 1, lists);
+  ClampActiveRefCountL1(highest_index[1] + 1, lists);
 }
 
 // The reconstruction will overwrite it.
@@ -46,7 +53,7 @@ struct SlicePreparation {
 };
 
 // Analyses the picture's motion, if it has any, and keeps its source.
-void PrepareSlices(CompCore& core) {
+void RunFrameMotionAnalysis(CompCore& core) {
   Frame& frame = *core.currentFrame;
   if (frame.pixInfo.isIdr || IsEverySliceForcedIntra(core)) return KeepSourceForPsnr(core);
   EncoderFrameData& data = *frame.encoder;
@@ -150,7 +157,7 @@ Result CompEncodePicture(CompCore& core, const CompFrameRequest& request, CompFr
   ClampActiveRefCounts(core.stream.pps.num_ref_idx_active_minus1, core.refStore.refLists);
   BuildSliceJobTable(core, request.slices);
   if (frame.pixInfo.isReference) core.warmCaches.HandOneTo(frame);
-  PrepareSlices(core);
+  RunFrameMotionAnalysis(core);
   Compressor(core, request);
 
   core.frameSizeLimit.BeginPicture(request.limitFrameSizeInBits != 0);

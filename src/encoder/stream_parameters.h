@@ -6,10 +6,13 @@
 
 namespace jvt {
 
+// The encoder writes the record that the decoder parses.
+using BufferingPeriodSei = SeiBufferingPeriod;
+
 struct StreamParameters {
   SeqParamSet sps;
   PicParamSet pps;
-  SeiBufferingPeriod bufferingPeriodSei;
+  BufferingPeriodSei bufferingPeriodSei;
 };
 
 // `sub_frames`: the picture is a conferencing composite, whose slices steer the deblocking filter.

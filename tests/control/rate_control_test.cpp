@@ -69,7 +69,7 @@ compParams Params(int rc_type, int b_pictures, int window, bool infinite_gop = f
 class SimulatedEncoder {
  public:
   SimulatedEncoder(const compParams& params, int key_period, int detail = 10)
-      : control_(MakeRateControl(params)),
+      : control_(RC_Init(params)),
         anchor_distance_(params.num_non_ref_frames + 1),
         key_period_(key_period),
         detail_(detail),

@@ -73,7 +73,7 @@ class RcState final : public RateControl {
 
 }  // namespace
 
-std::unique_ptr<RateControl> MakeRateControl(const compParams& params) {
+std::unique_ptr<RateControl> RC_Init(const compParams& params) {
   return std::make_unique<RcState>(params);
 }
 

@@ -9,6 +9,6 @@
 namespace jvt {
 
 // Builds the controller that `params.rcType` selects; a RateControlFactory. Throws std::bad_alloc.
-std::unique_ptr<RateControl> MakeRateControl(const compParams& params);
+std::unique_ptr<RateControl> RC_Init(const compParams& params);
 
 }  // namespace jvt

@@ -23,16 +23,25 @@ bool IsBusy(const MbAnalysis& mb, uint32_t threshold) {
   return *std::max_element(mb.variance8x8.begin(), mb.variance8x8.end()) > threshold;
 }
 
+// The sum of |sample - model(x, y)| over one 4x4 block of the macroblock; x and y are the
+// sample's place in the macroblock.
+template <typename Model>
+int SumAbsDiffToValue(const uint8_t* luma, int stride, int block, Model model) {
+  int sum = 0;
+  for (int n = 0; n < kBlockCoeffs; ++n) {
+    const int x = 4 * BlockColumn(block) + n % 4, y = 4 * BlockRow(block) + n / 4;
+    sum += std::abs(luma[y * stride + x] - model(x, y));
+  }
+  return sum;
+}
+
 // Whether every 4x4 block of the macroblock stays close to model(x, y).
 template <typename Model>
 bool Follows(const uint8_t* luma, int stride, Model model) {
   for (int block = 0; block < kLumaBlocks; ++block) {
-    int sum = 0;
-    for (int n = 0; n < kBlockCoeffs; ++n) {
-      const int x = 4 * BlockColumn(block) + n % 4, y = 4 * BlockRow(block) + n / 4;
-      sum += std::abs(luma[y * stride + x] - model(x, y));
+    if (SumAbsDiffToValue(luma, stride, block, model) / kBlockCoeffs > kMaxMeanDeviation) {
+      return false;
     }
-    if (sum / kBlockCoeffs > kMaxMeanDeviation) return false;
   }
   return true;
 }
