@@ -206,7 +206,7 @@ TEST_F(Intra, Block4x4TrialsPredictWhatIsReconstructed) {
   for (int trial = 0; trial < 16 * kIntra4x4ModeCount; ++trial) {
     const IntraAvailability has = AvailabilityOf(trial % 16);
     const int mode = trial / 16;
-    if (!(AvailableIntra4x4Modes(has) >> mode & 1)) continue;
+    if (!Intra4x4ModeAllowed(mode, has)) continue;
     Scramble();
     Intra4x4EdgeSamples samples;
     alignas(16) uint8_t prediction[16], sum[16];

@@ -211,8 +211,7 @@ class Intra4x4Search {
     constexpr uint32_t kLeastCodedBlockBits = 4;
     const Intra4x4Trial& trial = trials_[mode];
     const uint32_t mode_bits = Intra4x4ModeBits(mode == predicted_mode_);
-    const uint32_t distortion = (UseSse2() ? SsdResidualSSE2 : SsdResidual)(
-        trial.residual, trial.reconResidual, kBlockCoeffs);
+    const uint32_t distortion = Ssd4x4Residual(trial.residual, trial.reconResidual);
     if (!trial.coded) {
       Offer(mode, Intra4x4BlockCost(mode_bits + kEmptyBlockBits, distortion));
     } else if (CompareRdCost(Intra4x4BlockCost(mode_bits + kLeastCodedBlockBits, distortion),

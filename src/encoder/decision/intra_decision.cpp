@@ -65,8 +65,7 @@ void CodeIntra16x16(const MbTrial& trial, int mode, MbCodingRecord& coding,
 // From the CAVLC bits of the luma levels alone. Empty as soon as it cannot beat `to_beat`.
 RdCost Intra16x16RdCost(float lambda, const MbCodingRecord& coding,
                         const Intra16x16Residual& residual, const RdCost& to_beat) {
-  const uint32_t distortion =
-      (UseSse2() ? SsdResidualSSE2 : SsdResidual)(residual.source, residual.recon, kMbLumaSamples);
+  const uint32_t distortion = SsdResidual16x16(residual.source, residual.recon);
   if (distortion >= to_beat.cost) return {};
   uint32_t bits = EstimateBlockBitsCavlc(coding.levels.lumaDc) + kLumaBlocks * kEmptyBlockBits;
   if (coding.lumaPattern == 0) return ComputeRdCost(lambda, bits, distortion);

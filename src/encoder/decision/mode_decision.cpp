@@ -52,10 +52,13 @@ int8_t QpDelta(const MbRequest& request) {
   return static_cast<int8_t>((delta - kMinMbQpDelta + kQpCount) % kQpCount + kMinMbQpDelta);
 }
 
-void SetMbLambda(int qp, const ModeDecisionState& state, EncoderMbContext& mb) {
+// Sets the macroblock's lambda, and returns its mb_qp_delta.
+int8_t SetMbQpLambda(const MbRequest& request, const ModeDecisionState& state,
+                     EncoderMbContext& mb) {
   const bool textured_b =
       state.treatedAsB && mb.FrameData().precompAnalysis.mbs[mb.mbAddr].rootActivity > 0;
-  mb.lambda = state.lambdas[qp][textured_b];
+  mb.lambda = state.lambdas[request.qp][textured_b];
+  return QpDelta(request);
 }
 
 // The fast inter decision has the full frame pass in place of the motion field.
@@ -119,8 +122,8 @@ void DecideMbMode(const MbRequest& request, SliceCoder& coder, ModeDecisionState
                   EncoderMbContext& mb) {
   ReadMbSamples(mb);
   PrefetchForLaterMbs(mb);
-  SetMbLambda(request.qp, state, mb);
-  const MbTrial trial = {mb, coder, static_cast<uint8_t>(request.qp), QpDelta(request)};
+  const int8_t qp_delta = SetMbQpLambda(request, state, mb);
+  const MbTrial trial = {mb, coder, static_cast<uint8_t>(request.qp), qp_delta};
   TrialPlan plan = PlanTrials(request, state, mb);
 
   const Contender inter = plan.tryInter ? DecideInter(trial, state, plan) : Contender{};
@@ -132,7 +135,7 @@ void DecideMbMode(const MbRequest& request, SliceCoder& coder, ModeDecisionState
   if (!chosen) chosen = inter.candidate ? inter.candidate : &state.intra.CodeFallback(trial);
 
   trial.Adopt(*chosen);
-  StoreReconMb(*chosen->coding, mb);
+  WriteMbSamples(*chosen->coding, mb);
   mb.FrameData().motionField.SetModeEntry(mb.mbAddr, {chosen->typeInfo.mbClass, inter.cost});
 }
 

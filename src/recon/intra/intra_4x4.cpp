@@ -64,7 +64,7 @@ void ReconBlock(uint8_t* dst, int stride, const int16_t* residual, Intra4x4EdgeF
 
 int ModeOrDc(int mode, Intra4x4EdgeFlags flags) {
   assert(mode >= 0 && mode < kIntra4x4ModeCount);
-  return AvailableIntra4x4Modes(flags) >> mode & 1 ? mode : kIntra4x4Dc;
+  return Intra4x4ModeAllowed(mode, flags) ? mode : kIntra4x4Dc;
 }
 
 int DeriveMode(int block, const MbContext& context) {

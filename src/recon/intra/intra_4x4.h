@@ -67,6 +67,10 @@ constexpr unsigned AvailableIntra4x4Modes(Intra4x4EdgeFlags flags) {
          (flags.top && flags.left && flags.topLeft ? kFromBoth : 0);
 }
 
+constexpr bool Intra4x4ModeAllowed(int mode, Intra4x4EdgeFlags flags) {
+  return AvailableIntra4x4Modes(flags) >> mode & 1;
+}
+
 // predIntra4x4PredMode (H.264 8.3.1.1). The modes of the earlier blocks must be in `nbCur`.
 inline int GetPredIntra4x4Mode(int block, const MbContext& context) {
   const LeftAndTop& beside = Luma4x4NeighbourTable[block];
