@@ -20,7 +20,7 @@ PredMode ChooseCoarseMode(const MotionFieldEntry& entry) {
   return list1 ? PredMode::kList1 : list0 ? PredMode::kList0 : PredMode::kNone;
 }
 
-struct CoarsePass {
+struct CoarseSearchState {
   void AnalyseMb(const PassMacroblock& mb) const {
     MotionFieldEntry entry;
     const auto neighbours = field.GetNeighbourEntries(mb.address, mb.first);
@@ -77,9 +77,10 @@ void RunCoarseMotionPass(ThreadPool& pool, int range, const Frame* reference0,
                          const Frame* reference1, uint32_t lambda_mv, const Frame& frame,
                          MotionField& field, int mv_range_max, const ThreadJobs& alongside) {
   if (!reference0 && !reference1) return pool.RunJobs(alongside);
-  const CoarsePass pass = {{reference0, reference1},
-                           {std::min(range, kLargestMvRange), MvLimits(mv_range_max), lambda_mv},
-                           field};
+  const CoarseSearchState pass = {
+      {reference0, reference1},
+      {std::min(range, kLargestMvRange), MvLimits(mv_range_max), lambda_mv},
+      field};
   AnalyseHalves(
       pool, frame, [&pass](const PassMacroblock& mb) { pass.AnalyseMb(mb); }, alongside);
   field.ComputeMeanCost();

@@ -30,6 +30,11 @@ inline void PrefetchAhead(const PictureBuffer& picture, int mb_x, int mb_y) {
   PrefetchMbRows<kMbSize>(picture.MbLuma(x < width ? x : x - width, y), picture.stride, x);
 }
 
+// Copies the 16 rows of 16 samples at `block` into `to`, whose rows are 16 bytes.
+inline void CopyBlock16x16(const uint8_t* block, int stride, uint8_t* to) {
+  for (int i = 0; i < kMbSize; ++i) std::memcpy(to + i * kMbSize, block + i * stride, kMbSize);
+}
+
 // Calls `analyse(PassMacroblock)` for every macroblock of the frame, in one job for each half. The
 // split is the same for any number of threads, since it shows in the results.
 template <class Analyse>
@@ -43,10 +48,7 @@ void AnalyseHalves(ThreadPool& pool, const Frame& frame, Analyse analyse,
     for (int address = first; address < end; ++address) {
       const int x = address % width, y = address / width;
       PrefetchAhead(picture, x, y);
-      const uint8_t* row = picture.MbLuma(x, y);
-      const int stride = picture.stride;
-      for (int i = 0; i < kMbSize; ++i)
-        std::memcpy(source + i * kMbSize, row + i * stride, kMbSize);
+      CopyBlock16x16(picture.MbLuma(x, y), picture.stride, source);
       analyse(PassMacroblock{first, address, x, y, {source, x, y}});
     }
   };

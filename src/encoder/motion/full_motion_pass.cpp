@@ -85,7 +85,7 @@ class SquareSearch {
   MbMotionResult result_;
 };
 
-struct FullPass {
+struct FrameSearchState {
   using Candidates = std::array<StartCandidate, 2>;
 
   void AnalyseMb(const PassMacroblock& mb) const {
@@ -170,9 +170,9 @@ void RunFrameMotionPass(ThreadPool& pool, int range, int qp, const std::array<Re
   if (active_sizes[0] == 0 && active_sizes[1] == 0) return;
   EncoderFrameData& data = *frame.encoder;
   const int activity = static_cast<int>(data.precompAnalysis.rootMeanActivity);
-  const FullPass pass = {lists, active_sizes, std::min(range, kLargestMvRange),
-                         MotionLambda(ComputeModeLambda(qp, activity, TreatedAsB(frame))),
-                         data.mbMotionResults};
+  const FrameSearchState pass = {lists, active_sizes, std::min(range, kLargestMvRange),
+                                 MotionLambda(ComputeModeLambda(qp, activity, TreatedAsB(frame))),
+                                 data.mbMotionResults};
   AnalyseHalves(pool, frame, [&pass](const PassMacroblock& mb) { pass.AnalyseMb(mb); });
   Summarise(data.mbMotionResults);
 }
