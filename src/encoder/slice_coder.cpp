@@ -80,7 +80,7 @@ uint32_t SliceCoder::CountIntra4x4BlockBits(MbContext& mb, int block, bool mode_
                           kRows.last, kRows.levelFirstBin, kRows.levelLaterBins}) {
     CopyTrialModels(first, 16);
   }
-  CabacWriteIntra4x4Mode(trial_, mode_predicted, rem_mode);
+  CabacWriteIntraPredMode(trial_, mode_predicted, rem_mode);
   total_coeff = WriteResidualBlockCabac(trial_, mb, block, levels);
   return TrialBits();
 }

@@ -43,7 +43,7 @@ void ReadMbSamples(EncoderMbContext& mb) {
   CopyRows<kMbChromaRows>(mb.sourceChroma, kMbSize, mb.MbChroma(), stride);
 }
 
-void WriteMbSamples(const MbCodingRecord& coding, const MbContext& mb) {
+void StoreReconMb(const MbCodingRecord& coding, const MbContext& mb) {
   const int stride = mb.Picture().stride;
   CopyRows<kMbSize>(mb.MbLuma(), stride, coding.reconLuma, kMbSize);
   CopyRows<kMbChromaRows>(mb.MbChroma(), stride, coding.reconChroma, kMbSize);

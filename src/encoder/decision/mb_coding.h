@@ -13,7 +13,7 @@ namespace jvt {
 // Copies the macroblock into the context's source arrays.
 void ReadMbSamples(EncoderMbContext& mb);
 
-void WriteMbSamples(const MbCodingRecord& coding, const MbContext& mb);
+void StoreReconMb(const MbCodingRecord& coding, const MbContext& mb);
 
 uint32_t LumaDistortion(const EncoderMbContext& mb, const uint8_t* luma);
 uint32_t ChromaDistortion(const EncoderMbContext& mb, const uint8_t* chroma);

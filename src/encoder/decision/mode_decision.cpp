@@ -135,7 +135,7 @@ void DecideMbMode(const MbRequest& request, SliceCoder& coder, ModeDecisionState
   if (!chosen) chosen = inter.candidate ? inter.candidate : &state.intra.CodeFallback(trial);
 
   trial.Adopt(*chosen);
-  WriteMbSamples(*chosen->coding, mb);
+  StoreReconMb(*chosen->coding, mb);
   mb.FrameData().motionField.SetModeEntry(mb.mbAddr, {chosen->typeInfo.mbClass, inter.cost});
 }
 

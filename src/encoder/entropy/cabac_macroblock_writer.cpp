@@ -133,6 +133,12 @@ void WriteMotion(CabacEncoder& encoder, const CabacNeighbourSet& around, const M
   });
 }
 
+// One block's prev_intra4x4_pred_mode_flag and rem_intra4x4_pred_mode.
+void CabacWriteIntra4x4Mode(CabacEncoder& encoder, const MbPredInfo& pred, int block) {
+  CabacWriteIntraPredMode(encoder, pred.prev_intra4x4_pred_mode_flag[block] != 0,
+                          pred.rem_intra4x4_pred_mode[block]);
+}
+
 void CabacWriteMbPred(CabacEncoder& encoder, const CabacNeighbourSet& around,
                       const MbContext& context) {
   const MbTypeInfo& type = *context.typeInfo;
@@ -140,8 +146,7 @@ void CabacWriteMbPred(CabacEncoder& encoder, const CabacNeighbourSet& around,
   if (type.IsDirect16x16()) return;
   if (!IsIntra(type.mbClass)) return WriteMotion(encoder, around, context);
   for (int block = 0; block < kLumaBlocks && type.IsIntraNxN(); ++block) {
-    CabacWriteIntra4x4Mode(encoder, pred.prev_intra4x4_pred_mode_flag[block] != 0,
-                           pred.rem_intra4x4_pred_mode[block]);
+    CabacWriteIntra4x4Mode(encoder, pred, block);
   }
   CabacWriteIntraChromaPredMode(encoder, around, pred.intra_chroma_pred_mode);
 }
@@ -178,7 +183,7 @@ void CabacWriteMbQpDelta(CabacEncoder& encoder, const MbContext& mb) {
 
 }  // namespace
 
-void CabacWriteIntra4x4Mode(CabacEncoder& encoder, bool predicted, int rem_mode) {
+void CabacWriteIntraPredMode(CabacEncoder& encoder, bool predicted, int rem_mode) {
   CabacBinWriter bins(encoder);
   if (bins.Write(predicted, context::kPrevIntraMode)) return;
   for (int bit = 0; bit < kRemIntraModeBits; ++bit) {

@@ -31,7 +31,7 @@ int WriteMacroblockCabac(MbContext& context, CabacEncoder& encoder);
 void CabacWriteSkipFlag(CabacEncoder& encoder, MbContext& context, bool skipped);
 
 // One block's prev_intra4x4_pred_mode_flag and, if that is not set, rem_intra4x4_pred_mode.
-void CabacWriteIntra4x4Mode(CabacEncoder& encoder, bool predicted, int rem_mode);
+void CabacWriteIntraPredMode(CabacEncoder& encoder, bool predicted, int rem_mode);
 
 inline void CabacWriteEndOfSlice(CabacEncoder& encoder, bool last) {
   CabacEncodeTerminate(encoder, last);
