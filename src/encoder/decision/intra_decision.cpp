@@ -129,7 +129,7 @@ ModeCandidate* IntraModeDecision::DecideIntraMbFast(const MbTrial& trial, unsign
         !rival.candidate || CompareRdCost(trial.Measure(*candidate, rival.cost), rival.cost);
     return wins ? candidate : nullptr;
   };
-  const Contender best = EstimateIntra16x16(trial, valid);
+  const Contender best = EvalIntra16x16Candidates(trial, valid);
   ModeCandidate* const winner = if_it_wins(best.candidate);
   if (!(valid & kIntra4x4)) return winner;
 
@@ -142,7 +142,7 @@ ModeCandidate* IntraModeDecision::DecideIntraMbFast(const MbTrial& trial, unsign
 }
 
 // The mode with the lowest estimate, reconstructed.
-Contender IntraModeDecision::EstimateIntra16x16(const MbTrial& trial, unsigned valid) {
+Contender IntraModeDecision::EvalIntra16x16Candidates(const MbTrial& trial, unsigned valid) {
   Contender best;
   for (int mode = 0; mode < kIntra16x16ModeCount; ++mode) {
     if (!(valid >> mode & 1)) continue;

@@ -32,7 +32,7 @@ class IntraModeDecision {
                                                  const Contender& rival);
   unsigned ValidCandidates(const MbContext& mb, MbTexture texture) const;
   ModeCandidate* DecideIntraMbFast(const MbTrial& trial, unsigned valid, const Contender& rival);
-  Contender EstimateIntra16x16(const MbTrial& trial, unsigned valid);
+  Contender EvalIntra16x16Candidates(const MbTrial& trial, unsigned valid);
   ModeCandidate* DecideIntraMbRd(const MbTrial& trial, unsigned valid, const Contender& rival);
   void ReconstructIntra16x16(const MbTrial& trial, int mode);
 
