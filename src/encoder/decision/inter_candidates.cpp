@@ -7,16 +7,16 @@
 namespace jvt {
 namespace {
 
-constexpr uint8_t kPInterCandidateOrder[] = {kMbP16x16, kMbP16x8, kMbP8x16, kMbP8x8};
+constexpr uint8_t PInterCandidateOrder[] = {kMbP16x16, kMbP16x8, kMbP8x16, kMbP8x8};
 
 // 16x16, 16x8, 8x16, 8x8. Within a shape, list 0, list 1 and both come before the mixed types.
-constexpr uint8_t kBInterCandidateOrder[kMaxPartitionCandidates] = {
+constexpr uint8_t BInterCandidateOrder[kMaxPartitionCandidates] = {
     1, 2, 3, 4, 6, 20, 8, 12, 10, 14, 16, 18, 5, 7, 21, 9, 13, 11, 15, 17, 19, kMbB8x8};
 constexpr size_t kB16x16TypeCount = 3;
 
 std::span<const uint8_t> PartitionTypes(const compParams& params, bool is_b) {
   const bool fast = params.interDecision == InterDecision::kFast;
-  const std::span<const uint8_t> p_types = kPInterCandidateOrder, b_types = kBInterCandidateOrder;
+  const std::span<const uint8_t> p_types = PInterCandidateOrder, b_types = BInterCandidateOrder;
   if (!is_b) return fast || params.interP16x16Only ? p_types.first(1) : p_types;
   if (fast || params.interB16x16Only) return b_types.first(kB16x16TypeCount);
   return params.tryBSubMode ? b_types : b_types.first(b_types.size() - 1);

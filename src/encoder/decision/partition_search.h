@@ -32,7 +32,7 @@ class PartitionSearch {
   uint32_t SearchCandidate(EncoderMbContext& mb, PartitionCosts& costs);
 
  private:
-  std::optional<IntegerSearch> integer_search_;
+  std::optional<IntegerSearchContext> integer_search_;
   std::optional<MotionSearch> motion_search_;  // Without either, the frame pass has the motion.
   int max_sub_mb_rect_size_;                   // 0: no limit.
 };

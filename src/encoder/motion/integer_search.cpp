@@ -29,7 +29,7 @@ SubMbType SubMbTypeOf(const MbContext& mb, int sub_mb_type) {
 
 }  // namespace
 
-IntegerSearch::IntegerSearch(const compParams& params)
+IntegerSearchContext::IntegerSearchContext(const compParams& params)
     : settings_(params), pattern_(BuildSpiralPattern(settings_.radius, settings_.patternStep)) {
   const int references =
       settings_.refinesMotionField ? 1 : std::clamp(params.numberOfActiveRefIdx, 1, kMaxRefs);
@@ -39,7 +39,8 @@ IntegerSearch::IntegerSearch(const compParams& params)
   }
 }
 
-void IntegerSearch::SetUpIntegerSearch(const SearchOptions& options, const EncoderMbContext& mb) {
+void IntegerSearchContext::SetUpIntegerSearch(const SearchOptions& options,
+                                              const EncoderMbContext& mb) {
   options_ = options;
   lambda_mv_ = MotionLambda(mb.lambda);
   known_bi_rows_ = 0;
@@ -54,14 +55,19 @@ void IntegerSearch::SetUpIntegerSearch(const SearchOptions& options, const Encod
         .pattern = centres[list].PointsOf(pattern_),
         .leastDetail = SplitsQuadrants() ? SadDetail::kAllPartitions : SadDetail::kLargePartitions,
         .refine = !(mb.subFrame && mb.subFrame->edgeRow)};
-    for (int index = 0; index < ref_count_[list]; ++index) {
-      records_[list][index].Reset(mb, *mb.refList[list][index], limits, plan);
-      plan.leastDetail = SadDetail::kLargePartitions;  // Only the first serves smaller partitions.
-    }
+    ResetRefSearchRecords(mb, list, limits, plan);
   }
 }
 
-uint32_t IntegerSearch::IntegerMotionSearchMb(EncoderMbContext& mb, PartitionCosts& costs) {
+void IntegerSearchContext::ResetRefSearchRecords(const EncoderMbContext& mb, int list,
+                                                 const MvLimits& limits, ListSearchPlan plan) {
+  for (int index = 0; index < ref_count_[list]; ++index) {
+    records_[list][index].Reset(mb, *mb.refList[list][index], limits, plan);
+    plan.leastDetail = SadDetail::kLargePartitions;  // Only the first serves smaller partitions.
+  }
+}
+
+uint32_t IntegerSearchContext::IntegerMotionSearchMb(EncoderMbContext& mb, PartitionCosts& costs) {
   if (mb.typeInfo->HasSubMbTypes()) return SearchQuadrants(mb, costs);
   SetMbPartitions(mb.direct_8x8_inference_flag, *mb.typeInfo, *mb.predInfo);
   const MbPredInfo& pred = *mb.predInfo;
@@ -77,7 +83,7 @@ uint32_t IntegerSearch::IntegerMotionSearchMb(EncoderMbContext& mb, PartitionCos
 }
 
 // A quadrant's predictors depend on the quadrants before it alone, so each is settled in turn.
-uint32_t IntegerSearch::SearchQuadrants(EncoderMbContext& mb, PartitionCosts& costs) {
+uint32_t IntegerSearchContext::SearchQuadrants(EncoderMbContext& mb, PartitionCosts& costs) {
   MbTypeInfo& type = *mb.typeInfo;
   std::array<MvPair, kLumaBlocks> predicted;
   PartitionShape shape = PartitionShape::kAll8x8;
@@ -104,14 +110,13 @@ uint32_t IntegerSearch::SearchQuadrants(EncoderMbContext& mb, PartitionCosts& co
   return total;
 }
 
-int IntegerSearch::SubTypeCount(const EncoderMbContext& mb) const {
+int IntegerSearchContext::SubTypeCount(const EncoderMbContext& mb) const {
   if (mb.sliceType != SliceType::kB) return SplitsQuadrants() ? kPSubMbTypeCount : 1;
   return SplitsQuadrants() ? kBSubMbTypeCount : kSubMbBBi + 1;
 }
 
-const IntegerSearch::QuadrantResult& IntegerSearch::ChooseSubType(EncoderMbContext& mb,
-                                                                  PartitionShape shape,
-                                                                  int quadrant, int first) {
+const IntegerSearchContext::QuadrantResult& IntegerSearchContext::ChooseSubType(
+    EncoderMbContext& mb, PartitionShape shape, int quadrant, int first) {
   std::array<uint32_t, kSubMbBBi + 1> whole_costs;
   whole_costs.fill(kNoCost);  // A forbidden mode is never tried.
   QuadrantResult *best = &quadrant_results_[0], *trial = &quadrant_results_[1];
@@ -132,8 +137,8 @@ const IntegerSearch::QuadrantResult& IntegerSearch::ChooseSubType(EncoderMbConte
 }
 
 // Fills in the records and the cost. After the first record it stops once that has reached `bound`.
-void IntegerSearch::SearchSubType(EncoderMbContext& mb, int quadrant, int first, uint32_t bound,
-                                  QuadrantResult& result) {
+void IntegerSearchContext::SearchSubType(EncoderMbContext& mb, int quadrant, int first,
+                                         uint32_t bound, QuadrantResult& result) {
   const PredMode mode = SubMbTypeOf(mb, result.sub_mb_type).predMode;
   if (mode == PredMode::kDirect) {
     const DirectQuadrant direct = DeriveDirectQuadrant(mb, DirectPrediction(mb), quadrant);
@@ -151,8 +156,9 @@ void IntegerSearch::SearchSubType(EncoderMbContext& mb, int quadrant, int first,
 }
 
 // Inlined, so that the result is put together in registers.
-[[gnu::always_inline]] inline IntegerSearch::PartitionResult IntegerSearch::SearchPartition(
-    const EncoderMbContext& mb, PartitionShape shape, int index, PredMode mode) {
+[[gnu::always_inline]] inline IntegerSearchContext::PartitionResult
+IntegerSearchContext::SearchPartition(const EncoderMbContext& mb, PartitionShape shape, int index,
+                                      PredMode mode) {
   const PartitionLayout& layout = LayoutOf(shape);
   const PartitionRect rect = layout.rect[index];
   const int row = PartitionRow(rect);
@@ -184,8 +190,8 @@ void IntegerSearch::SearchSubType(EncoderMbContext& mb, int quadrant, int first,
   return result;
 }
 
-uint32_t IntegerSearch::BiPredictionSad(const EncoderMbContext& mb, PartitionRect rect,
-                                        const MotionRecord& motion) {
+uint32_t IntegerSearchContext::BiPredictionSad(const EncoderMbContext& mb, PartitionRect rect,
+                                               const MotionRecord& motion) {
   const int row = PartitionRow(rect);
   BiSad& last = bi_sads_[row];
   if ((known_bi_rows_ >> row & 1) && last.mv == motion.mv && last.refIdx == motion.refIdx) {

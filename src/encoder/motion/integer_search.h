@@ -23,10 +23,10 @@ struct SearchOptions {
 };
 
 // Belongs to one slice context.
-class IntegerSearch {
+class IntegerSearchContext {
  public:
   // Throws std::bad_alloc.
-  explicit IntegerSearch(const compParams& params);
+  explicit IntegerSearchContext(const compParams& params);
 
   // Once for a macroblock, when its source samples and lambda are set; which candidate is committed
   // does not matter. Forgets the last macroblock. May refine the macroblock's MotionFieldEntry.
@@ -61,6 +61,9 @@ class IntegerSearch {
     uint32_t sad;
   };
 
+  // Aims the records of the list's references at the macroblock.
+  void ResetRefSearchRecords(const EncoderMbContext& mb, int list, const MvLimits& limits,
+                             ListSearchPlan plan);
   uint32_t SearchQuadrants(EncoderMbContext& mb, PartitionCosts& costs);
   const QuadrantResult& ChooseSubType(EncoderMbContext& mb, PartitionShape shape, int quadrant,
                                       int first);

@@ -78,12 +78,12 @@ class Searcher {
     });
   }
 
-  IntegerSearch& Integer() { return integer_search_; }
+  IntegerSearchContext& Integer() { return integer_search_; }
 
  private:
   SceneSlice& slice_;
   bool whole_mb_;
-  IntegerSearch integer_search_;
+  IntegerSearchContext integer_search_;
   MotionSearch motion_search_;
 };
 
