@@ -52,7 +52,7 @@ Result CreateFrames(CompCore& core) {
 
 void StartRateControl(RateControlFactory make_rate_control, CompCore& core) {
   const compParams& params = core.params;
-  core.rateControl = make_rate_control(params);
+  core.rcState = make_rate_control(params);
   if (params.rcType & kRcPictureLevel) {
     core.frameSizeLimit.SetBudget(params.initialBitsPerSec, params.initialFramesPerSec,
                                   params.limitFrameSizeInBits);
@@ -90,7 +90,7 @@ CompCore::CompCore(const compParams& parameters)
       sliceContextPool(threadPool.ThreadCount(), params),
       loopFilterContext(params.WidthInMbs(), params.HeightInMbs()),
       mbClassMap(params.WidthInMbs(), params.HeightInMbs()),
-      intraRefresh(params.intraRefresh, stream.sps.PicSizeInMbs()) {
+      intraRefreshPos(params.intraRefresh, stream.sps.PicSizeInMbs()) {
   InitEncoderRefStore(stream.sps, params.num_non_ref_frames, refStore);
 }
 

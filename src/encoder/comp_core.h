@@ -45,10 +45,10 @@ struct CompCore {
   LoopFilterContext loopFilterContext;
   MbClassMap mbClassMap;
 
-  std::unique_ptr<RateControl> rateControl;  // Null: the QPs are fixed or planned.
+  std::unique_ptr<RateControl> rcState;  // Null: the QPs are fixed or planned.
   LastQps lastQps;
   FrameSizeLimit frameSizeLimit;
-  IntraRefreshPositions intraRefresh;
+  IntraRefreshPositions intraRefreshPos;
   SliceFeedback sliceFeedback;  // The caller sets it before each picture.
   uint32_t frameFlags = 0;      // Gathered for the next P picture.
 

@@ -109,14 +109,14 @@ int ControlledQp(CompCore& core, uint32_t frame_size_limit) {
   }
   const Frame* pending_b =
       store.numNonRefFrames == 1 ? PickPendingNonRefFrame(*store.oldestGop) : nullptr;
-  return ClipQp(core.rateControl->RC_BeforeEncoding(
+  return ClipQp(core.rcState->RC_BeforeEncoding(
       {frame, store.refLists.refFrameList, pending_b, core.lastQps}));
 }
 
 // Settles the picture's QP, and what the decisions derive from it.
 void Compressor(CompCore& core, const CompFrameRequest& request) {
   Frame& frame = *core.currentFrame;
-  core.pictureQp = core.rateControl ? ControlledQp(core, request.limitFrameSizeInBits)
+  core.pictureQp = core.rcState     ? ControlledQp(core, request.limitFrameSizeInBits)
                    : request.qpPlan ? PlannedQp(*request.qpPlan, *frame.encoder)
                                     : FixedQp(core.params, frame);
   if (core.params.intraDecision == IntraDecision::kFast) {
@@ -139,9 +139,9 @@ void Deblock(CompCore& core) {
 float CompAfterPicture(CompCore& core, int64_t bits) {
   Frame& frame = *core.currentFrame;
   core.lastQps.Note(frame.pixInfo.sliceType, core.pictureQp);
-  if (!core.rateControl) return static_cast<float>(core.pictureQp);
-  return core.rateControl->RC_AfterEncoding(frame, core.pictureQp, bits,
-                                            TextureBits(core.sliceJobTable));
+  if (!core.rcState) return static_cast<float>(core.pictureQp);
+  return core.rcState->RC_AfterEncoding(frame, core.pictureQp, bits,
+                                        TextureBits(core.sliceJobTable));
 }
 
 float MeasurePsnr(CompCore& core, const FrameMetaData& meta) {

@@ -70,9 +70,8 @@ class SliceEncoder {
         job_(job),
         frame_(*core.currentFrame),
         mb_(context.mb),
-        mb_rate_control_(core.rateControl && core.rateControl->ControlsMacroblocks()
-                             ? core.rateControl.get()
-                             : nullptr),
+        mb_rate_control_(core.rcState && core.rcState->ControlsMacroblocks() ? core.rcState.get()
+                                                                             : nullptr),
         slice_qp_(core.pictureQp) {}
 
   Result Run() {
@@ -131,10 +130,10 @@ class SliceEncoder {
   MbRequest RequestForMb() const {
     const int qp = ChooseMbQp(mb_.mbAddr);
     const bool may_refresh = mb_.sliceType == SliceType::kP && !frame_.encoder->isSkipped;
-    return {
-        .qp = core_.frameSizeLimit.Exceeded() ? ClipQp(2 * qp) : qp,
-        .previousQp = slice_qp_,
-        .refresh = may_refresh && core_.intraRefresh.Refreshes(job_.mbs, job_.index, mb_.mbAddr)};
+    return {.qp = core_.frameSizeLimit.Exceeded() ? ClipQp(2 * qp) : qp,
+            .previousQp = slice_qp_,
+            .refresh =
+                may_refresh && core_.intraRefreshPos.Refreshes(job_.mbs, job_.index, mb_.mbAddr)};
   }
 
   // Files what later macroblocks, the loop filter and rate control need of a written macroblock.

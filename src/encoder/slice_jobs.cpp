@@ -99,7 +99,7 @@ Result EncodeSlices(CompCore& core, std::vector<uint8_t>& tagged_slices, NalUnit
     nal_units.push_back(AppendTaggedSlice(job.nalUnit, tagged_slices));
 
   if (core.currentFrame->pixInfo.sliceType == SliceType::kP) {
-    core.intraRefresh.Advance(core.sliceJobTable.slices);
+    core.intraRefreshPos.Advance(core.sliceJobTable.slices);
   }
   return Result::kOk;
 }
