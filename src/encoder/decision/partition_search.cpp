@@ -18,15 +18,27 @@ int SubMbRectLimit(const compParams& params) {
   return limited ? params.maxSubMbRectSize : 0;
 }
 
-// In whole samples, with the taps of the interpolation filter.
-int VectorSpread(std::span<const MotionRecord> records, int list,
-                 int16_t MotionVector::*component) {
-  constexpr int kFilterTaps = 6;
-  int lowest = INT16_MAX, highest = INT16_MIN;
-  for (const MotionRecord& record : records) {
-    lowest = std::min<int>(lowest, record.mv[list].*component);
-    highest = std::max<int>(highest, record.mv[list].*component);
+// Each component of the records' vectors in the list, as pick(a, b) folds them.
+template <typename Pick>
+MotionVector FoldVectorComponents(std::span<const MotionRecord> records, int list, Pick pick) {
+  MotionVector folded = records[0].mv[list];
+  for (const MotionRecord& record : records.subspan(1)) {
+    folded = {pick(folded.x, record.mv[list].x), pick(folded.y, record.mv[list].y)};
   }
+  return folded;
+}
+
+MotionVector MinVectorComponents(std::span<const MotionRecord> records, int list) {
+  return FoldVectorComponents(records, list, [](int16_t a, int16_t b) { return std::min(a, b); });
+}
+
+MotionVector MaxVectorComponents(std::span<const MotionRecord> records, int list) {
+  return FoldVectorComponents(records, list, [](int16_t a, int16_t b) { return std::max(a, b); });
+}
+
+// In whole samples, with the taps of the interpolation filter.
+int VectorSpread(int lowest, int highest) {
+  constexpr int kFilterTaps = 6;
   return (highest >> 2) - (lowest >> 2) + kFilterTaps;
 }
 
@@ -65,8 +77,9 @@ bool CheckSubMbRectSize(const MbContext& mb, int limit) {
     first += count;
     for (int list = 0; list < 2 && count > 1; ++list) {
       if (!UsesList(records[0].predMode, list)) continue;
-      const int area = VectorSpread(records, list, &MotionVector::x) *
-                       VectorSpread(records, list, &MotionVector::y);
+      const MotionVector lowest = MinVectorComponents(records, list);
+      const MotionVector highest = MaxVectorComponents(records, list);
+      const int area = VectorSpread(lowest.x, highest.x) * VectorSpread(lowest.y, highest.y);
       if (area > limit) return false;
     }
   }
