@@ -24,8 +24,8 @@ struct SubFrameBounds {
 struct EncoderMbContext : MbContext {
   // The macroblock's source samples in aligned rows of 16. The decision copies them here before
   // any trial, since the picture is reconstructed in place.
-  alignas(16) uint8_t sourceLuma[kMbLumaSamples];
-  alignas(16) uint8_t sourceChroma[kMbChromaSamples];
+  alignas(16) uint8_t sourceBlockLuma[kMbLumaSamples];
+  alignas(16) uint8_t sourceBlockChroma[kMbChromaSamples];
 
   float lambda = 0;            // Of the macroblock's mode decision.
   bool sliceInterior = false;  // All eight macroblocks round this one belong to the slice.

@@ -50,7 +50,7 @@ class WorkArea {
     if (available.topRight) std::memcpy(to - kStride + kMbSize, from - stride + kMbSize, 4);
     for (int y = 0; y < kMbSize; ++y) {
       if (available.left) to[y * kStride - 1] = from[y * stride - 1];
-      std::memcpy(to + y * kStride, mb.sourceLuma + y * kMbSize, kMbSize);
+      std::memcpy(to + y * kStride, mb.sourceBlockLuma + y * kMbSize, kMbSize);
     }
   }
 

@@ -39,8 +39,8 @@ uint32_t MbDistortion(const EncoderMbContext& mb, const MbCodingRecord& coding) 
 
 void ReadMbSamples(EncoderMbContext& mb) {
   const int stride = mb.Picture().stride;
-  CopyRows<kMbSize>(mb.sourceLuma, kMbSize, mb.MbLuma(), stride);
-  CopyRows<kMbChromaRows>(mb.sourceChroma, kMbSize, mb.MbChroma(), stride);
+  CopyRows<kMbSize>(mb.sourceBlockLuma, kMbSize, mb.MbLuma(), stride);
+  CopyRows<kMbChromaRows>(mb.sourceBlockChroma, kMbSize, mb.MbChroma(), stride);
 }
 
 void StoreReconMb(const MbCodingRecord& coding, const MbContext& mb) {
@@ -50,19 +50,19 @@ void StoreReconMb(const MbCodingRecord& coding, const MbContext& mb) {
 }
 
 uint32_t LumaDistortion(const EncoderMbContext& mb, const uint8_t* luma) {
-  return (UseSse2() ? SsdBlock16SSE2 : SsdBlock16)(mb.sourceLuma, luma, kMbSize);
+  return (UseSse2() ? SsdBlock16SSE2 : SsdBlock16)(mb.sourceBlockLuma, luma, kMbSize);
 }
 
 uint32_t ChromaDistortion(const EncoderMbContext& mb, const uint8_t* chroma) {
-  return (UseSse2() ? SsdBlock16SSE2 : SsdBlock16)(mb.sourceChroma, chroma, kMbChromaRows);
+  return (UseSse2() ? SsdBlock16SSE2 : SsdBlock16)(mb.sourceBlockChroma, chroma, kMbChromaRows);
 }
 
 void CodeInterMb(const MbTrial& trial, MbCodingRecord& coding, MbCodingRecord* uncoded) {
   EncoderMbContext& mb = trial.mb;
   alignas(16) int16_t residual[kMbLumaSamples], recon_residual[kMbLumaSamples];
   ChromaCodingRecord chroma;
-  PredictInterMbResidual(mb, {mb.sourceLuma, kMbSize, mb.sourceChroma, kMbSize}, coding.Planes(),
-                         residual, chroma.residual);
+  PredictInterMbResidual(mb, {mb.sourceBlockLuma, kMbSize, mb.sourceBlockChroma, kMbSize},
+                         coding.Planes(), residual, chroma.residual);
   if (uncoded) {
     std::memcpy(uncoded->reconLuma, coding.reconLuma, kMbLumaSamples);
     std::memcpy(uncoded->reconChroma, coding.reconChroma, kMbChromaSamples);

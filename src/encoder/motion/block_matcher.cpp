@@ -82,9 +82,9 @@ void BlockMatcher::MeasureNeighbours(MotionVector centre, int step, SadDetail de
 
 void BlockMatcher::Measure(const LumaView* predictions, SadDetail detail, SadGroup& group) const {
   if (detail == SadDetail::kAllPartitions) {
-    (UseSse2() ? Sad4x4x16SSE2 : Sad4x4x16)(mb_->sourceLuma, predictions, group);
+    (UseSse2() ? Sad4x4x16SSE2 : Sad4x4x16)(mb_->sourceBlockLuma, predictions, group);
   } else {
-    (UseSse2() ? Sad8x8QuadsSSE2 : Sad8x8Quads)(mb_->sourceLuma, predictions, group);
+    (UseSse2() ? Sad8x8QuadsSSE2 : Sad8x8Quads)(mb_->sourceBlockLuma, predictions, group);
   }
 }
 
@@ -97,8 +97,8 @@ LumaView BlockMatcher::Predict(MotionVector mv, PartitionRect rect) {
 
 uint32_t BiPartitionSad(const EncoderMbContext& mb, PartitionRect rect, const LumaView& first,
                         const LumaView& second) {
-  return (UseSse2() ? SadBiBlockSSE2 : SadBiBlock)(mb.sourceLuma + rect.y * kMbSize + rect.x, first,
-                                                   second, rect.width, rect.height);
+  return (UseSse2() ? SadBiBlockSSE2 : SadBiBlock)(mb.sourceBlockLuma + rect.y * kMbSize + rect.x,
+                                                   first, second, rect.width, rect.height);
 }
 
 uint32_t PartitionSad(const EncoderMbContext& mb, PartitionRect rect, const MotionRecord& motion) {

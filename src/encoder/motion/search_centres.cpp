@@ -77,7 +77,7 @@ ListStart ReviewCoarseVector(const EncoderMbContext& mb, const StepHalvingSettin
     if (sad >= entry.cost[list].sad + rate) return {coarse};
   }
   const MatchedVector found = PatternSearchStepHalving(
-      {mb.sourceLuma, mb.mbX, mb.mbY}, *mb.refList[list][0], settings, predicted, sad);
+      {mb.sourceBlockLuma, mb.mbX, mb.mbY}, *mb.refList[list][0], settings, predicted, sad);
   entry.refIdx[list] = 0;
   entry.mv[list] = found.mv;
   entry.cost[list] = found.cost;

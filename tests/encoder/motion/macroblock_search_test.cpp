@@ -129,7 +129,7 @@ struct Recount {
     }
     alignas(16) uint8_t luma[kMbLumaSamples], chroma[kMbChromaSamples];
     ReconInterMbComp(mb, nullptr, nullptr, luma, chroma);
-    for (int i = 0; i < kMbLumaSamples; ++i) sad += std::abs(luma[i] - mb.sourceLuma[i]);
+    for (int i = 0; i < kMbLumaSamples; ++i) sad += std::abs(luma[i] - mb.sourceBlockLuma[i]);
   }
 
   uint32_t sad = 0;

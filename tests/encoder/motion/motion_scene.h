@@ -109,7 +109,7 @@ class SceneSlice {
       SetMbAddress(address, mb);
       row_.SetUpMbNeighbours(0, mb);
       for (int y = 0; y < kMbSize; ++y) {
-        std::memcpy(mb.sourceLuma + y * kMbSize, mb.MbLuma() + y * kSceneSize, kMbSize);
+        std::memcpy(mb.sourceBlockLuma + y * kMbSize, mb.MbLuma() + y * kSceneSize, kMbSize);
       }
       code();
       row_.FinishMb(mb, 0);
