@@ -71,6 +71,26 @@ void MPMetaData::SetFrameMaskingStrength(uint32_t display_index, uint32_t streng
   sources_[display_index].maskingStrength = std::min(strength, kMaxMaskingStrength);
 }
 
+int MPMetaData::GetFrameExtraMasking(uint32_t display_index) const {
+  assert(display_index < nFrames());
+  return sources_[display_index].extraMasking;
+}
+
+void MPMetaData::SetFrameExtraMasking(uint32_t display_index, int extra_masking) {
+  assert(display_index < nFrames());
+  sources_[display_index].extraMasking = extra_masking;
+}
+
+int MPMetaData::GetFrameQpOffset(uint32_t display_index) const {
+  assert(display_index < nFrames());
+  return sources_[display_index].qpOffset;
+}
+
+void MPMetaData::SetFrameQpOffset(uint32_t display_index, int qp_offset) {
+  assert(display_index < nFrames());
+  sources_[display_index].qpOffset = qp_offset;
+}
+
 Result MPMetaData::AddFrameMetaData(const FrameMetaData& frame) {
   if (sums_.frames >= nFrames() || frame.displayIndex >= nFrames()) {
     sums_.overrun = true;
@@ -156,21 +176,21 @@ void MPMetaData::SavePsnrAsPrevious() {
   for (uint32_t i = 0; i < nFrames(); ++i) previous_[i].psnr = current_[i].psnr;
 }
 
-int MPMetaData::SourceFrame::ScaledMasking(double multiplier) const {
-  const int scaled = TruncateToInt((maskingStrength + extraMasking) * multiplier);
-  return std::min<int>(scaled, kMaxMaskingStrength);
+int MPMetaData::ScaledMasking(uint32_t display_index, double multiplier) const {
+  const int masking = sources_[display_index].maskingStrength + GetFrameExtraMasking(display_index);
+  return std::min<int>(TruncateToInt(masking * multiplier), kMaxMaskingStrength);
 }
 
 // Not clipped.
-int MPMetaData::PlannedQp(QpSetting setting, const SourceFrame& frame) const {
+int MPMetaData::PlannedQp(QpSetting setting, uint32_t display_index) const {
   if (setting.refLumaSad <= 0) return setting.nominalQp;
-  const int masking = frame.maskingStrength + frame.extraMasking;
+  const int masking = sources_[display_index].maskingStrength + GetFrameExtraMasking(display_index);
   return ComputeMaskedQp(setting.nominalQp, setting.refLumaSad, masking, mask_mode_) +
-         frame.qpOffset;
+         GetFrameQpOffset(display_index);
 }
 
 double MPMetaData::GetSegmentAvgMaskedQp(QpSetting setting, FrameRange range) const {
-  return Mean(range, [&](int i) { return ClipQp(PlannedQp(setting, SourceOf(i))); });
+  return Mean(range, [&](int i) { return ClipQp(PlannedQp(setting, DisplayIndexOf(i))); });
 }
 
 double MPMetaData::GetAvgMaskedQp(QpSetting setting) const {
@@ -182,9 +202,9 @@ double MPMetaData::EstimateSegmentAvgMaskedQp(QpSetting setting, SegmentCorrecti
   const int qp = setting.nominalQp;
   if (setting.refLumaSad <= 0) return qp;
   return Mean(range, [&](int i) {
-    const SourceFrame& frame = SourceOf(i);
-    const int offset = ClipQp(qp + frame.qpOffset + correction.qpDelta) - qp;
-    const int masking = frame.ScaledMasking(correction.multiplier);
+    const uint32_t display_index = DisplayIndexOf(i);
+    const int offset = ClipQp(qp + GetFrameQpOffset(display_index) + correction.qpDelta) - qp;
+    const int masking = ScaledMasking(display_index, correction.multiplier);
     return ComputeMaskedQp(qp, setting.refLumaSad, masking, mask_mode_) + offset;
   });
 }
@@ -193,9 +213,11 @@ void MPMetaData::ApplySegmentCorrection(QpSetting setting, SegmentCorrection cor
                                         FrameRange range) {
   const int qp = setting.nominalQp;
   for (int i = range.start; i <= range.end; ++i) {
-    SourceFrame& frame = sources_[DisplayIndexOf(i)];
-    frame.extraMasking = frame.ScaledMasking(correction.multiplier) - frame.maskingStrength;
-    frame.qpOffset = std::clamp(qp + frame.qpOffset + correction.qpDelta, 0, kMaxQp - 1) - qp;
+    const uint32_t display_index = DisplayIndexOf(i);
+    const int masking = ScaledMasking(display_index, correction.multiplier);
+    const int offset = GetFrameQpOffset(display_index) + correction.qpDelta;
+    SetFrameExtraMasking(display_index, masking - sources_[display_index].maskingStrength);
+    SetFrameQpOffset(display_index, std::clamp(qp + offset, 0, kMaxQp - 1) - qp);
   }
 }
 
@@ -206,7 +228,7 @@ void MPMetaData::BuildQpPlan(QpSetting setting, MaskMode mode, FrameQpPlan& plan
   for (uint32_t i = 0; i < nFrames(); ++i) {
     previous_[i].bits = current_[i].bits;
     previous_[i].qp = current_[i].qp;
-    plan.SetFrameQp(i, PlannedQp(setting, sources_[i]));
+    plan.SetFrameQp(i, PlannedQp(setting, i));
   }
 }
 

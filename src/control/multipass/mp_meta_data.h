@@ -62,6 +62,13 @@ class MPMetaData {
   uint32_t GetFrameMaskingStrength(uint32_t display_index) const;
   void SetFrameMaskingStrength(uint32_t display_index, uint32_t strength);
 
+  // What buffer control adds to a frame's masking strength and to its masked QP, by display index
+  // within the sequence; both start at 0 and add up over the passes.
+  int GetFrameExtraMasking(uint32_t display_index) const;
+  void SetFrameExtraMasking(uint32_t display_index, int extra_masking);
+  int GetFrameQpOffset(uint32_t display_index) const;
+  void SetFrameQpOffset(uint32_t display_index, int qp_offset);
+
   // A pass: reset, add every frame in decoding order, compute. A frame beyond the sequence gives
   // kParamErr and spoils the pass.
   void ResetPassSums() { sums_ = {}; }
@@ -109,10 +116,8 @@ class MPMetaData {
     FrameTypeCode type = FrameTypeCode::kP;
     bool sceneChange = false;
     int maskingStrength = 0;
-    int extraMasking = 0;  // This and the offset come from buffer control.
+    int extraMasking = 0;
     int qpOffset = 0;
-
-    int ScaledMasking(double multiplier) const;
   };
 
   struct CodedFrame {
@@ -140,7 +145,8 @@ class MPMetaData {
   const SourceFrame& SourceOf(int decode_index) const {
     return sources_[DisplayIndexOf(decode_index)];
   }
-  int PlannedQp(QpSetting setting, const SourceFrame& frame) const;
+  int ScaledMasking(uint32_t display_index, double multiplier) const;
+  int PlannedQp(QpSetting setting, uint32_t display_index) const;
   void ComputeMaskingStatistics();
 
   std::vector<SourceFrame> sources_;  // Display order.
