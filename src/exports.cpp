@@ -10,12 +10,12 @@ extern "C" {
 
 [[gnu::visibility("default")]] int32_t JVTCompComponentDispatch(
     const lumivex::ComponentParameters* params, void* storage) {
-  return static_cast<int32_t>(jvt::Dispatch(jvt::CompressorTable(), *params, storage));
+  return static_cast<int32_t>(jvt::Dispatch(jvt::JVTCompLookupSelector, *params, storage));
 }
 
 [[gnu::visibility("default")]] int32_t JVTDecoComponentDispatch(
     const lumivex::ComponentParameters* params, void* storage) {
-  return static_cast<int32_t>(jvt::Dispatch(jvt::DecompressorTable(), *params, storage));
+  return static_cast<int32_t>(jvt::Dispatch(jvt::JVTDecoLookupSelector, *params, storage));
 }
 
 // Called by the host once it has loaded the plug-in.

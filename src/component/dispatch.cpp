@@ -15,9 +15,9 @@ DispatchEntry LookupSelector(const DispatchTable& table, int16_t selector) {
   return table.ranges[range][index];
 }
 
-Result Dispatch(const DispatchTable& table, const lumivex::ComponentParameters& request,
+Result Dispatch(SelectorLookup& lookup, const lumivex::ComponentParameters& request,
                 void* storage) {
-  const DispatchEntry entry = LookupSelector(table, request.what);
+  const DispatchEntry entry = lookup(request.what);
   if (entry.action == Action::kDelegate) {
     const auto* record = static_cast<const ComponentRecord*>(storage);
     return Host::ComponentPassToDelegate(&request,
@@ -28,8 +28,8 @@ Result Dispatch(const DispatchTable& table, const lumivex::ComponentParameters& 
   return ComponentCallWithStorage(storage, request, entry.handler);
 }
 
-int32_t CanDo(const DispatchTable& table, const ComponentRecord* record, int16_t selector) {
-  const Action action = LookupSelector(table, selector).action;
+int32_t CanDo(SelectorLookup& lookup, const ComponentRecord* record, int16_t selector) {
+  const Action action = lookup(selector).action;
   if (action == Action::kCall || action == Action::kSucceed) return 1;
   if (record == nullptr || !record->delegate) return 0;
   return ComponentSendCanDo(record->delegate.get(), selector);

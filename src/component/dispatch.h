@@ -56,11 +56,13 @@ consteval auto Entries(Action otherwise, std::initializer_list<Listing> listings
 // A selector that the table does not cover is delegated.
 DispatchEntry LookupSelector(const DispatchTable& table, int16_t selector);
 
+// A component's own lookup of its table.
+using SelectorLookup = DispatchEntry(int16_t selector);
+
 // `storage` is null before the instance is open; there is no delegate then, and the host answers.
-Result Dispatch(const DispatchTable& table, const lumivex::ComponentParameters& request,
-                void* storage);
+Result Dispatch(SelectorLookup& lookup, const lumivex::ComponentParameters& request, void* storage);
 
 // 1 if the component handles the selector itself, else its delegate's answer, else 0.
-int32_t CanDo(const DispatchTable& table, const ComponentRecord* record, int16_t selector);
+int32_t CanDo(SelectorLookup& lookup, const ComponentRecord* record, int16_t selector);
 
 }  // namespace jvt

@@ -14,7 +14,7 @@ namespace {
 using namespace lumivex::request;
 
 int32_t JVTCompCanDo(ComponentRecord* storage, int16_t selector) {
-  return CanDo(CompressorTable(), storage, selector);
+  return CanDo(JVTCompLookupSelector, storage, selector);
 }
 
 constexpr auto kNegative = Entries<-13, -1>(  //
@@ -42,7 +42,7 @@ constexpr auto kCodecRange =
                        Handles<kBeginPass, JVTCompBeginPass>(),
                        Handles<kEndPass, JVTCompEndPass>(),
                        Handles<kProcessBetweenPasses, JVTCompProcessBetweenPasses>(),
-                       Handles<kCreateFrameOptions, CreateFrameOptions>(),
+                       Handles<kCreateFrameOptions, JVTCompCreateFrameOptions>(),
                        Handles<kDisposeFrameOptions, JVTDisposeFrameOptions>(),
                        Handles<kCopyFrameOptions, JVTCopyFrameOptions>(),
                        Handles<kGetFrameOptionInfo, JVTCompExtendedFrameOptionsGetPropertyInfo>(),
@@ -57,6 +57,6 @@ static_assert(Procinfo(kMaxCompressedSize) == 0x3EFF0 && Procinfo(kEncodeFrame) 
 
 }  // namespace
 
-const DispatchTable& CompressorTable() { return kTable; }
+DispatchEntry JVTCompLookupSelector(int16_t selector) { return LookupSelector(kTable, selector); }
 
 }  // namespace jvt

@@ -5,6 +5,6 @@
 
 namespace jvt {
 
-const DispatchTable& CompressorTable();
+DispatchEntry JVTCompLookupSelector(int16_t selector);
 
 }  // namespace jvt

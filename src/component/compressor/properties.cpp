@@ -124,6 +124,10 @@ Result JVTCompGetComponentPropertyInfo(CompGlob* /*glob*/, Code property_class, 
   return ReportPropertyInfo({value_type, sizeof(uint32_t), kPropertyFlags}, type, size, flags);
 }
 
+Result JVTCompCreateFrameOptions(CompGlob* glob, void*& object) {
+  return CreateFrameOptions(glob, object);
+}
+
 Result JVTCompExtendedFrameOptionsGetPropertyInfo(CompGlob* /*glob*/, const void* /*object*/,
                                                   Code property_class, Code id, Code* type,
                                                   uint32_t* size, uint32_t* flags) {

@@ -24,6 +24,7 @@ Result JVTCompGetComponentProperty(CompGlob& glob, Code property_class, Code id,
 Result JVTCompGetComponentPropertyInfo(CompGlob* glob, Code property_class, Code id, Code* type,
                                        uint32_t* size, uint32_t* flags);
 
+Result JVTCompCreateFrameOptions(CompGlob* glob, void*& object);
 Result JVTCompExtendedFrameOptionsGetPropertyInfo(CompGlob* glob, const void* object,
                                                   Code property_class, Code id, Code* type,
                                                   uint32_t* size, uint32_t* flags);

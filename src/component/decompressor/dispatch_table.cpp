@@ -12,7 +12,7 @@ namespace {
 using namespace lumivex::request;
 
 int32_t JVTDecoCanDo(ComponentRecord* storage, int16_t selector) {
-  return CanDo(DecompressorTable(), storage, selector);
+  return CanDo(JVTDecoLookupSelector, storage, selector);
 }
 
 constexpr auto kNegative = Entries<-12, -1>(  //
@@ -34,7 +34,7 @@ constexpr auto kCodecRange =
                        Handles<kIsSameDescription, JVTDecoIsSameDescription>(),
                        Handles<kGammaRatio, JVTDecoGammaRatio>(),
                        Handles<kSourceGamma, JVTDecoSourceGamma>(),
-                       Handles<kCreateFrameOptions, CreateFrameOptions>(),
+                       Handles<kCreateFrameOptions, JVTDecoCreateFrameOptions>(),
                        Handles<kDisposeFrameOptions, JVTDisposeFrameOptions>(),
                        Handles<kCopyFrameOptions, JVTCopyFrameOptions>(),
                        Handles<kGetFrameOptionInfo, JVTDecoExtendedFrameOptionsGetPropertyInfo>(),
@@ -61,6 +61,6 @@ static_assert(Procinfo(kEndBand) == 0x3BF0 && Procinfo(kCanDo) == 0x2F0);
 
 }  // namespace
 
-const DispatchTable& DecompressorTable() { return kTable; }
+DispatchEntry JVTDecoLookupSelector(int16_t selector) { return LookupSelector(kTable, selector); }
 
 }  // namespace jvt

@@ -5,6 +5,6 @@
 
 namespace jvt {
 
-const DispatchTable& DecompressorTable();
+DispatchEntry JVTDecoLookupSelector(int16_t selector);
 
 }  // namespace jvt

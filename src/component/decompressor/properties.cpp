@@ -91,6 +91,10 @@ Result JVTDecoGetComponentPropertyInfo(ComponentRecord* /*storage*/, Code proper
   return ReportPropertyInfo(*info, type, size, flags);
 }
 
+Result JVTDecoCreateFrameOptions(ComponentRecord* storage, void*& object) {
+  return CreateFrameOptions(storage, object);
+}
+
 Result JVTDecoExtendedFrameOptionsGetPropertyInfo(ComponentRecord* /*storage*/,
                                                   const void* /*object*/, Code property_class,
                                                   Code id, Code* type, uint32_t* size,

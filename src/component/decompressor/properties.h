@@ -18,6 +18,7 @@ Result JVTDecoGetComponentProperty(ComponentRecord* storage, Code property_class
 Result JVTDecoGetComponentPropertyInfo(ComponentRecord* storage, Code property_class, Code id,
                                        Code* type, uint32_t* size, uint32_t* flags);
 
+Result JVTDecoCreateFrameOptions(ComponentRecord* storage, void*& object);
 Result JVTDecoExtendedFrameOptionsGetPropertyInfo(ComponentRecord* storage, const void* object,
                                                   Code property_class, Code id, Code* type,
                                                   uint32_t* size, uint32_t* flags);
