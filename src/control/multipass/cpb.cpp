@@ -7,12 +7,17 @@
 namespace jvt {
 
 CPB::CPB(double bit_rate, double size_in_bits, bool is_cbr, double frame_period_ms)
-    : bits_per_ms_(bit_rate * 0.001),
-      ms_per_bit_(1 / bits_per_ms_),
-      size_in_bits_(size_in_bits),
-      size_in_ms_(RoundToNearest1024th(size_in_bits * ms_per_bit_)),
-      is_cbr_(is_cbr),
-      frame_period_ms_(RoundToNearest1024th(frame_period_ms)) {}
+    : frame_period_ms_(RoundToNearest1024th(frame_period_ms)) {
+  SetRates(bit_rate, size_in_bits, is_cbr);
+}
+
+void CPB::SetRates(double bit_rate, double size_in_bits, bool is_cbr) {
+  bits_per_ms_ = bit_rate * 0.001;
+  ms_per_bit_ = 1 / bits_per_ms_;
+  size_in_bits_ = size_in_bits;
+  size_in_ms_ = RoundToNearest1024th(size_in_bits * ms_per_bit_);
+  is_cbr_ = is_cbr;
+}
 
 double CPB::FinalArrival(const CPBUnit& unit, double channel_free) const {
   const double start = is_cbr_ ? channel_free : std::max(channel_free, unit.removal - size_in_ms_);

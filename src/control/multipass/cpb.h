@@ -37,13 +37,14 @@ class CPB {
   void ReplayFrom(int first);
 
  private:
+  void SetRates(double bit_rate, double size_in_bits, bool is_cbr);
   double FinalArrival(const CPBUnit& unit, double channel_free) const;
 
-  double bits_per_ms_;
-  double ms_per_bit_;
-  double size_in_bits_;
-  double size_in_ms_;
-  bool is_cbr_;
+  double bits_per_ms_ = 0;
+  double ms_per_bit_ = 0;
+  double size_in_bits_ = 0;
+  double size_in_ms_ = 0;
+  bool is_cbr_ = false;
   double frame_period_ms_;
   std::vector<CPBUnit> units_;
 };
