@@ -34,23 +34,26 @@ RateQpClassModel::RateQpClassModel(int mb_count, const Tuning& tuning)
     : tuning_(tuning),
       smoothing_(std::max(0.02 * mb_count, 1.0)),
       mbs_(mb_count),
-      parameter_(tuning.parameter) {}
+      parameter_(tuning.parameter),
+      targets_{.mbs = std::vector<int>(mb_count)} {}
 
 void RateQpClassModel::BeginFrame(const MbMotionResults& motion, const PrecompAnalysis& analysis,
                                   int target_bits) {
   const int target = std::max(target_bits, 1);  // Deviations are measured in parts of it.
   mbs_left_ = static_cast<int>(mbs_.size());
-  mean_target_bits_ = static_cast<double>(target) / mbs_left_;
+  targets_.perMb = static_cast<double>(target) / mbs_left_;
 
   WeighMbs(motion, analysis);
   const double total = SmoothComplexities();
-  CarryParameterOver(std::max(mean_target_bits_ / kMbSamples, kMinBitsPerPixel));
+  CarryParameterOver(std::max(targets_.perMb / kMbSamples, kMinBitsPerPixel));
 
   // Half as much again of both, so that the last macroblocks do not answer for every error alone.
   complexity_left_ = 1.5 * total;
   bits_left_ = int64_t{target} + target / 2;
-  bits_under_target_ = 0;
-  for (Mb& mb : mbs_) mb.targetBits = TruncateToInt(target * mb.weightedComplexity / total);
+  targets_.underTarget = 0;
+  for (size_t addr = 0; addr < mbs_.size(); ++addr) {
+    targets_.mbs[addr] = TruncateToInt(target * mbs_[addr].weightedComplexity / total);
+  }
 }
 
 // At a low rate complex macroblocks weigh more; from half a bit per pixel all weigh the same.
@@ -116,12 +119,12 @@ void RateQpClassModel::UpdateMb(int mb_addr, const MbBits& bits) {
   --mbs_left_;
   bits_left_ -= bits.total;
   complexity_left_ -= mb.weightedComplexity;
-  bits_under_target_ += int64_t{mb.targetBits} - bits.total;
+  targets_.underTarget += int64_t{targets_.mbs[mb_addr]} - bits.total;
 
   if (bits.texture >= 0) {
     const double gain = tuning_.deviationGain;
     const double slack =
-        static_cast<double>(bits_under_target_) / mean_target_bits_ * gain + smoothing_;
+        static_cast<double>(targets_.underTarget) / targets_.perMb * gain + smoothing_;
     const double correction =
         slack > 0 ? std::clamp((smoothing_ + gain) / slack, kMinFactor, kMaxFactor) : kMaxFactor;
     // The inverse of the rule that gives the step, so that both hold the parameter in one unit: the

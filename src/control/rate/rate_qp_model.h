@@ -32,9 +32,16 @@ class RateQpClassModel {
  private:
   struct Mb {
     int complexity;  // At least 1.
-    int targetBits;
     double weight;
     double weightedComplexity;
+  };
+
+  // What the picture's macroblocks are to spend, by their weighted complexity, and how far those
+  // coded so far have kept to it.
+  struct MbTargetBits {
+    std::vector<int> mbs;     // By macroblock address.
+    double perMb = 0;         // The picture's target over its macroblock count.
+    int64_t underTarget = 0;  // Target of the macroblocks coded so far less the bits they took.
   };
 
   void WeighMbs(const MbMotionResults& motion, const PrecompAnalysis& analysis);
@@ -56,8 +63,7 @@ class RateQpClassModel {
   int mbs_left_ = 0;
   int64_t bits_left_ = 0;
   double complexity_left_ = 0;
-  int64_t bits_under_target_ = 0;
-  double mean_target_bits_ = 0;
+  MbTargetBits targets_;
   int last_qp_ = 0;
 };
 
