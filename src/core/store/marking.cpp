@@ -65,6 +65,10 @@ void BufMgtMmcoMaxLongTermIdx(Gop& gop, int max_long_term_frame_idx_plus1) {
   }
 }
 
+// Takes the picture that carried a reset out of the old Gop, whose other pictures stay there until
+// they are output.
+void BufMgtRemoveUndecoded(Frame& frame, Gop& old_gop) { BufMgtRemovePicture(frame, old_gop); }
+
 // Moves the picture that carried a reset into the new current Gop, as its frame 0.
 Result BufMgtResetPrevPicture(Frame& frame, const Gop& old_gop, RefStore& store) {
   frame.pixInfo.frameNumWrap = frame.pixInfo.poc = 0;
@@ -82,7 +86,7 @@ Result BufMgtMmcoReset(RefStore& store) {
   if (!frame) return Result::kBadData;
   JVT_TRY(BufMgtStartGop(true, store));
 
-  BufMgtRemovePicture(*frame, old_gop);
+  BufMgtRemoveUndecoded(*frame, old_gop);
   return BufMgtResetPrevPicture(*frame, old_gop, store);
 }
 
