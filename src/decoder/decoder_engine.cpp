@@ -58,7 +58,7 @@ struct DecoderEngine {
                 int thread_count, DecoOptions option_word)
       : sets(parameter_sets),
         options(option_word),
-        loopFilter(width_in_mbs, height_in_mbs),
+        loopFilter(LoopFilterInit(width_in_mbs, height_in_mbs)),
         plan(width_in_mbs, height_in_mbs),
         sliceContexts(thread_count, width_in_mbs),
         pool(thread_count) {}
@@ -67,7 +67,7 @@ struct DecoderEngine {
   const DecoOptions options;
   FreeFrameList frameList;
   RefStore refStore;
-  LoopFilterContext loopFilter;
+  std::unique_ptr<LoopFilterContext> loopFilter;
   SlicePlan plan;
   SliceContextPool sliceContexts;
   ThreadPool pool;
@@ -82,7 +82,7 @@ Result DecodeSlice(DecoderEngine& engine, Frame& frame, SliceDecodeJob& job,
                    SliceDecoderContext& context) {
   const SliceHeader& header = job.header;
   JVT_TRY(LoopFilterStoreSliceParams(
-      engine.loopFilter, job.sliceIndex, header.disable_deblocking_filter_idc,
+      *engine.loopFilter, job.sliceIndex, header.disable_deblocking_filter_idc,
       header.slice_alpha_c0_offset_div2, header.slice_beta_offset_div2));
   BufMgtRefLists lists;
   JVT_TRY(BufMgtReorderRefLists(header, engine.refStore, frame, lists));
@@ -92,8 +92,8 @@ Result DecodeSlice(DecoderEngine& engine, Frame& frame, SliceDecodeJob& job,
   mb.refList = lists.refFrameList;
   mb.numRefActive = lists.activeSize;
   BuildRefIdMaps(mb);
-  mb.mbRecordGrid = engine.loopFilter.mbRecordGrid.data();
-  return DecodeSliceData(job, context, engine.loopFilter);
+  mb.mbRecordGrid = engine.loopFilter->mbRecordGrid.data();
+  return DecodeSliceData(job, context, *engine.loopFilter);
 }
 
 void RunDecodeSliceJob(DecoderEngine& engine, Frame& frame, SliceDecodeJob& job) {
@@ -107,7 +107,7 @@ void RunDecodeSliceJob(DecoderEngine& engine, Frame& frame, SliceDecodeJob& job)
 void PreparePicture(DecoderEngine& engine, std::span<const std::span<uint8_t>> units) {
   engine.plan.PrepareJobs(engine.sets, units);
   const size_t count = engine.plan.Jobs().size();
-  LoopFilterBeginPicture(engine.loopFilter, static_cast<int>(count));
+  LoopFilterBeginPicture(*engine.loopFilter, static_cast<int>(count));
   if (engine.options & kDecoOptionReportRefreshed) engine.refreshedList.reserve(count);
   if (engine.options & kDecoOptionReportSkipped) engine.skippedList.reserve(count);
 }
@@ -122,10 +122,10 @@ Result EnsureReferences(DecoderEngine& engine, const Frame& frame) {
 }
 
 void FilterPicture(DecoderEngine& engine, Frame& frame) {
-  if (LoopFilterHasEnabledSlice(engine.loopFilter)) {
-    LoopFilterRunPicture(engine.loopFilter, frame.picture, frame.motionRecords, engine.pool);
+  if (LoopFilterHasEnabledSlice(*engine.loopFilter)) {
+    LoopFilterRunPicture(*engine.loopFilter, frame.picture, frame.motionRecords, engine.pool);
   } else {
-    LoopFilterClearMbMasks(engine.loopFilter);
+    LoopFilterClearMbMasks(*engine.loopFilter);
   }
 }
 
@@ -160,7 +160,7 @@ Result DecodePicture(DecoderEngine& engine, std::span<const std::span<uint8_t>> 
                     [&](int index) { RunDecodeSliceJob(engine, *frame, jobs[index]); });
 
   engine.damage.concealedMbs +=
-      ConcealUncoveredMbs(engine.plan, store.lastReference, *frame, engine.loopFilter);
+      ConcealUncoveredMbs(engine.plan, store.lastReference, *frame, *engine.loopFilter);
   FilterPicture(engine, *frame);
   ReportSlices(engine);
   if (frame->pixInfo.isReference) store.lastReference = frame;
@@ -169,7 +169,11 @@ Result DecodePicture(DecoderEngine& engine, std::span<const std::span<uint8_t>> 
 
 }  // namespace
 
-void DestroyDecoderEngine(DecoderEngine* engine) { delete engine; }
+void DestroyDecoderEngine(DecoderEngine* engine) {
+  if (!engine) return;
+  LoopFilterFree(engine->loopFilter);
+  delete engine;
+}
 
 Result CreateDecoderEngine(ParameterSetTable& sets, int thread_count, DecoOptions options,
                            DecoderEnginePtr& engine) {

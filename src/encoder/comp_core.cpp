@@ -88,7 +88,7 @@ CompCore::CompCore(const compParams& parameters)
       stream(MakeStreamParameters(params, subFrames.has_value())),
       threadPool(ThreadCountFor(params)),
       sliceContextPool(threadPool.ThreadCount(), params),
-      loopFilterContext(params.WidthInMbs(), params.HeightInMbs()),
+      loopFilterContext(LoopFilterInit(params.WidthInMbs(), params.HeightInMbs())),
       mbClassMap(params.WidthInMbs(), params.HeightInMbs()),
       intraRefreshPos(params.intraRefresh, stream.sps.PicSizeInMbs()) {
   InitEncoderRefStore(stream.sps, params.num_non_ref_frames, refStore);
@@ -116,7 +116,10 @@ Result CompNew(compParams& params, RateControlFactory make_rate_control,
   });
 }
 
-void CompDispose(std::unique_ptr<CompCore>& core) { core.reset(); }
+void CompDispose(std::unique_ptr<CompCore>& core) {
+  if (core) LoopFilterFree(core->loopFilterContext);
+  core.reset();
+}
 
 Frame* CompGetFreeFrame(CompCore& core) {
   Frame* const frame = core.frameList.GetFreeFrame();

@@ -42,7 +42,7 @@ struct CompCore {
   FreeFrameList frameList;  // The caller takes its source frames from here.
   RefStore refStore;
   WarmCaches warmCaches;
-  LoopFilterContext loopFilterContext;
+  std::unique_ptr<LoopFilterContext> loopFilterContext;
   MbClassMap mbClassMap;
 
   std::unique_ptr<RateControl> rcState;  // Null: the QPs are fixed or planned.

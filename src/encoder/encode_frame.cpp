@@ -127,10 +127,10 @@ void Compressor(CompCore& core, const CompFrameRequest& request) {
 void Deblock(CompCore& core) {
   Frame& frame = *core.currentFrame;
   const bool spared = core.params.noLoopFiltB && frame.pixInfo.sliceType == SliceType::kB;
-  if (spared || !LoopFilterHasEnabledSlice(core.loopFilterContext)) {
-    LoopFilterClearMbMasks(core.loopFilterContext);
+  if (spared || !LoopFilterHasEnabledSlice(*core.loopFilterContext)) {
+    LoopFilterClearMbMasks(*core.loopFilterContext);
   } else {
-    LoopFilterRunPicture(core.loopFilterContext, frame.picture, frame.motionRecords,
+    LoopFilterRunPicture(*core.loopFilterContext, frame.picture, frame.motionRecords,
                          core.threadPool);
   }
 }
@@ -190,7 +190,7 @@ Result CodeFrame(CompCore& core, Frame& frame, const CompFrameRequest& request,
           ? Result::kBadData
           : CatchOutOfMemory([&] { return CompEncodePicture(core, request, result); });
   if (Failed(outcome)) {
-    LoopFilterClearMbMasks(core.loopFilterContext);
+    LoopFilterClearMbMasks(*core.loopFilterContext);
     core.referenceLost |= info.isReference;
   }
   result.coded = !Failed(outcome);

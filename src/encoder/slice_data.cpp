@@ -80,7 +80,7 @@ class SliceEncoder {
     BitWriter writer({job_.out.get(), job_.capacity});
     JVT_TRY(PushSliceHeader(header, core_.stream.sps, core_.stream.pps, writer));
     JVT_TRY(LoopFilterStoreSliceParams(
-        core_.loopFilterContext, job_.index, header.disable_deblocking_filter_idc,
+        *core_.loopFilterContext, job_.index, header.disable_deblocking_filter_idc,
         header.slice_alpha_c0_offset_div2, header.slice_beta_offset_div2));
     SetUpContext(header);
     return EncodeSliceData(writer);
@@ -100,7 +100,7 @@ class SliceEncoder {
     mb_.direct_8x8_inference_flag = core_.stream.sps.direct_8x8_inference_flag;
     mb_.refList = lists.refFrameList;
     mb_.numRefActive = lists.activeSize;
-    mb_.mbRecordGrid = core_.loopFilterContext.mbRecordGrid.data();
+    mb_.mbRecordGrid = core_.loopFilterContext->mbRecordGrid.data();
     BuildRefIdMaps(mb_);
     ResetModeCandidates(job_.request, core_.mbClassMap, mb_, *context_.mdState);
   }
@@ -142,7 +142,7 @@ class SliceEncoder {
     if (CodesQpDelta(type)) slice_qp_ = type.QPY;
     context_.neighbourRow.FinishMb(mb_, context_.index);
 
-    LoopFilterContext& filter = core_.loopFilterContext;
+    LoopFilterContext& filter = *core_.loopFilterContext;
     if (!IsSkip(type.mbClass)) LoopFilterSetMbMask(filter, mb_.mbX, mb_.mbY, mb_.nbCur->totalCoeff);
     LoopFilterNoteMb(filter, mb_.mbAddr, job_.index, slice_qp_,
                      GetChromaQp(slice_qp_, mb_.chroma_qp_index_offset));

@@ -86,7 +86,7 @@ bool IsEverySliceForcedIntra(const CompCore& core) {
 Result EncodeSlices(CompCore& core, std::vector<uint8_t>& tagged_slices, NalUnitList& nal_units) {
   std::vector<SliceJob>& jobs = core.sliceJobTable.jobs;
   const int count = static_cast<int>(jobs.size());
-  LoopFilterBeginPicture(core.loopFilterContext, count);
+  LoopFilterBeginPicture(*core.loopFilterContext, count);
   ThreadPoolRunJobs(core.threadPool, count, [&](int index) { RunSliceJob(core, jobs[index]); });
 
   size_t size = 0;

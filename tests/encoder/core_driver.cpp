@@ -74,7 +74,7 @@ void Collect(const CompCore& core, const CompFrameResult& result, EncodedClip& e
     const int count = frame.motionRecords.IsIntraMb(mb_addr) ? 0 : motion->mbRecordCount;
     picture.mbMotion.emplace_back(motion, motion + count);
     picture.mbClasses.push_back(frame.encoder->motionField.GetModeEntry(mb_addr).mbClass);
-    picture.mbQps.push_back(core.loopFilterContext.mbs[mb_addr].mbQp);
+    picture.mbQps.push_back(core.loopFilterContext->mbs[mb_addr].mbQp);
   }
 }
 

@@ -71,6 +71,12 @@ LoopFilterContext::LoopFilterContext(int width_in_mbs, int height_in_mbs)
       bsMap(AllocCacheAlignedZeroed<MbStrengths>(mbs.size())),
       rowDone(height_in_mbs) {}
 
+std::unique_ptr<LoopFilterContext> LoopFilterInit(int width_in_mbs, int height_in_mbs) {
+  return std::make_unique<LoopFilterContext>(width_in_mbs, height_in_mbs);
+}
+
+void LoopFilterFree(std::unique_ptr<LoopFilterContext>& context) { context.reset(); }
+
 void LoopFilterBeginPicture(LoopFilterContext& context, int slice_count) {
   context.sliceRecords.assign(slice_count, SliceDeblockRecord{});
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct MbDeblockRecord {
   uint8_t mbChromaQp = 0;
 };
 
-// Made once for a picture size and reused for every picture.
+// Made once for a picture size and reused for every picture; LoopFilterInit is the way to make one.
 struct LoopFilterContext {
   LoopFilterContext(int width_in_mbs, int height_in_mbs);
 
@@ -60,6 +61,11 @@ struct LoopFilterContext {
   // between pictures.
   std::vector<SignalObject> rowDone;
 };
+
+// A context for pictures of `width_in_mbs` x `height_in_mbs` macroblocks, with every mask clear.
+// Throws std::bad_alloc. The owner frees it with LoopFilterFree.
+std::unique_ptr<LoopFilterContext> LoopFilterInit(int width_in_mbs, int height_in_mbs);
+void LoopFilterFree(std::unique_ptr<LoopFilterContext>& context);
 
 // Gives each of the picture's slices a record, which says "not filtered" until the slice stores its
 // own. Allocates only when the picture has more slices than any before it.
