@@ -25,9 +25,10 @@ class SliceContextPool {
  public:
   SliceContextPool(int count, int width_in_mbs) : busy_(count) {
     for (int i = 0; i < count; ++i) {
-      contexts_.push_back(std::make_unique<SliceDecoderContext>(width_in_mbs, i));
+      contexts_.push_back(CreateSliceDecoderContext(width_in_mbs, i));
     }
   }
+  ~SliceContextPool() { std::ranges::for_each(contexts_, DestroySliceDecoderContext); }
 
   // The lowest free one, so that pictures of few slices keep to the same few motion buffers.
   SliceDecoderContext& Borrow() {

@@ -125,13 +125,13 @@ Result MbLoop::DecodeCodedMb() {
   if (!IsIntra(type.mbClass)) {
     inter_seen_ = true;
     DeriveMbMotion(mb_);
-    if (ReconCodedInterMb(mb_, context_.residual)) {
+    if (ReconCodedInterMb(mb_, *context_.residual)) {
       LoopFilterSetMbMask(loop_filter_, mb_.mbX, mb_.mbY, context_.current.totalCoeff);
     }
   } else if (type.IsPcm()) {
     ReconPcmMb(mb_);
   } else {
-    ReconIntraMb(mb_, context_.residual);
+    ReconIntraMb(mb_, *context_.residual);
   }
   // I_PCM is filtered as if at QP 0, but the slice's running QP goes on unchanged (H.264 8.7.2.2).
   if (type.IsPcm()) {

@@ -1,6 +1,8 @@
 // One slice of the picture being decoded, and the working state in which a thread decodes it.
 #pragma once
 
+#include <memory>
+
 #include "core/bit_reader.h"
 #include "core/mb_context.h"
 #include "core/mb_neighbours.h"
@@ -28,7 +30,13 @@ struct SliceDecodeJob {
   bool skipped = false;    // Likewise, and is all skipped.
 };
 
-// There is one for each decoding thread; a job borrows it for one slice.
+// A zeroed buffer. Throws std::bad_alloc.
+inline std::unique_ptr<MbResidualBuffer> AllocMbResidualBuffer() {
+  return std::make_unique<MbResidualBuffer>();
+}
+
+// There is one for each decoding thread; a job borrows it for one slice. CreateSliceDecoderContext
+// is the way to make one.
 struct alignas(kCacheAlignment) SliceDecoderContext {
   // Throws std::bad_alloc.
   SliceDecoderContext(int width_in_mbs, int context_index)
@@ -48,8 +56,19 @@ struct alignas(kCacheAlignment) SliceDecoderContext {
   MbPredInfo predInfo;
   MbNeighbourInfo current{};
   MbCoeffLevels coeffLevels{};
-  MbResidualBuffer residual{};
+  const std::unique_ptr<MbResidualBuffer> residual = AllocMbResidualBuffer();
   PredWeights weights;
 };
+
+// For pictures `width_in_mbs` macroblocks wide; `context_index` picks its end of a frame's motion
+// buffers. Throws std::bad_alloc. The owner frees it with DestroySliceDecoderContext.
+inline std::unique_ptr<SliceDecoderContext> CreateSliceDecoderContext(int width_in_mbs,
+                                                                      int context_index) {
+  return std::make_unique<SliceDecoderContext>(width_in_mbs, context_index);
+}
+
+inline void DestroySliceDecoderContext(std::unique_ptr<SliceDecoderContext>& context) {
+  context.reset();
+}
 
 }  // namespace jvt
