@@ -37,7 +37,7 @@ std::optional<int> DistScaleFactor(const PixInfo& current, const PixInfo& first,
 [[gnu::flatten]] DirectPrediction::DirectPrediction(const MbContext& context)
     : context_(context), colocated_frame_(*context.refList[1][0]) {
   if (context.direct_spatial_mv_pred_flag) {
-    PrepareSpatialDirect();
+    DeriveSpatialDirectRefs();
     // All that a still co-located block does is to zero the vectors into entry 0 of a list.
     const auto can_be_zeroed = [this](int list) {
       return spatial_.refIdx[list] == 0 && spatial_.mv[list] != MotionVector{};
@@ -47,17 +47,18 @@ std::optional<int> DistScaleFactor(const PixInfo& current, const PixInfo& first,
   colocated_records_ = colocated_frame_.motionRecords.MbRecords(context.mbAddr);
 }
 
-MotionRecord DirectPrediction::BlockMotion(int block) const {
-  return context_.direct_spatial_mv_pred_flag ? SpatialDirect(block) : ScaleTemporalDirect(block);
+MotionRecord DirectPrediction::DeriveDirectBlockMotion(int block) const {
+  return context_.direct_spatial_mv_pred_flag ? DeriveSpatialDirectBlock(block)
+                                              : ScaleTemporalDirect(block);
 }
 
 [[gnu::flatten]] int DirectPrediction::DeriveMb(MotionRecord* records) const {
   const bool inference = context_.direct_8x8_inference_flag;
   int count = 1;
-  records[0] = BlockMotion(0);
+  records[0] = DeriveDirectBlockMotion(0);
   if (colocated_records_ && colocated_records_->mbRecordCount > 1) {
     count = inference ? 4 : kLumaBlocks;
-    for (int i = 1; i < count; ++i) records[i] = BlockMotion(inference ? 4 * i : i);
+    for (int i = 1; i < count; ++i) records[i] = DeriveDirectBlockMotion(inference ? 4 * i : i);
     if (CanMergeDirectRecords(records, count)) count = 1;
   }
   const PartitionShape split = inference ? PartitionShape::kAll8x8 : PartitionShape::kAll4x4;
@@ -66,7 +67,7 @@ MotionRecord DirectPrediction::BlockMotion(int block) const {
 }
 
 // H.264 8.4.1.2.2, up to colZeroFlag.
-void DirectPrediction::PrepareSpatialDirect() {
+void DirectPrediction::DeriveSpatialDirectRefs() {
   const MvNeighbours neighbours = GetMbMvNeighbours(context_);
   for (int list = 0; list < 2; ++list) {
     const uint8_t ref_idx = std::min(
@@ -88,7 +89,7 @@ DirectPrediction::ColocatedMotion DirectPrediction::GetColocatedMotion(int block
   return {record.mv[list], record.refIdx[list], record.picId[list]};
 }
 
-MotionRecord DirectPrediction::SpatialDirect(int block) const {
+MotionRecord DirectPrediction::DeriveSpatialDirectBlock(int block) const {
   MotionRecord motion = spatial_;
   if (!colocated_records_) return motion;
   const ColocatedMotion colocated = GetColocatedMotion(block);

@@ -22,7 +22,7 @@ class DirectPrediction {
 
   // The final motion of the direct partition that begins at `block` (in block order): vectors,
   // reference indices, picture ids and mode. Its partitionShape is left for the caller to set.
-  MotionRecord BlockMotion(int block) const;
+  MotionRecord DeriveDirectBlockMotion(int block) const;
 
   // Writes the final motion of a B_Skip or B_Direct_16x16 macroblock, shape included, and returns
   // the number of records: 1 if all blocks move alike, else 4 with inference and 16 without.
@@ -36,9 +36,9 @@ class DirectPrediction {
     uint8_t picId;
   };
 
-  void PrepareSpatialDirect();
+  void DeriveSpatialDirectRefs();
   ColocatedMotion GetColocatedMotion(int block) const;
-  MotionRecord SpatialDirect(int block) const;
+  MotionRecord DeriveSpatialDirectBlock(int block) const;
   MotionRecord ScaleTemporalDirect(int block) const;
   int MapColToList0(const ColocatedMotion& colocated) const;
 

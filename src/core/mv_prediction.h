@@ -20,7 +20,8 @@ struct MvNeighbours {
 };
 
 // The motion of the block at (column, row) of a neighbouring macroblock, which may be null.
-inline const MotionRecord* NeighbourMotion(const MbNeighbourInfo* neighbour, int column, int row) {
+inline const MotionRecord* GetNeighbourPartitionMotion(const MbNeighbourInfo* neighbour, int column,
+                                                       int row) {
   if (!neighbour) return &kUnavailableMotion;
   const MotionRecord* records = neighbour->motion;
   return records + LayoutOf(records->partitionShape).recordOfRaster[4 * row + column];
@@ -28,8 +29,36 @@ inline const MotionRecord* NeighbourMotion(const MbNeighbourInfo* neighbour, int
 
 // The neighbours of the macroblock as a whole: of 16x16, skipped and direct partitions.
 inline MvNeighbours GetMbMvNeighbours(const MbContext& context) {
-  return {NeighbourMotion(context.nbA, 3, 0), NeighbourMotion(context.nbB, 0, 3),
-          context.nbC ? NeighbourMotion(context.nbC, 0, 3) : NeighbourMotion(context.nbD, 3, 3)};
+  return {GetNeighbourPartitionMotion(context.nbA, 3, 0),
+          GetNeighbourPartitionMotion(context.nbB, 0, 3),
+          context.nbC ? GetNeighbourPartitionMotion(context.nbC, 0, 3)
+                      : GetNeighbourPartitionMotion(context.nbD, 3, 3)};
+}
+
+// The partition above right of partition `record`, whose top row of blocks is `row` and which ends
+// before block column `right`. Null where that is not available: right of the macroblock, not yet
+// coded, or outside the slice.
+inline const MotionRecord* GetNeighbourC(const MbContext& context, const PartitionLayout& layout,
+                                         const MotionRecord* own_records, int record, int right,
+                                         int row) {
+  if (row > 0) {
+    if (right == 4) return nullptr;
+    const MotionRecord* c = own_records + layout.recordOfRaster[4 * (row - 1) + right];
+    return c < own_records + record ? c : nullptr;
+  }
+  const MbNeighbourInfo* above_right = right < 4 ? context.nbB : context.nbC;
+  return above_right ? GetNeighbourPartitionMotion(above_right, right % 4, 3) : nullptr;
+}
+
+// The partition above left of the block at (column, row), which stands in for C. Any partition of
+// the macroblock there was coded before the one at (column, row).
+inline const MotionRecord* GetNeighbourD(const MbContext& context, const PartitionLayout& layout,
+                                         const MotionRecord* own_records, int column, int row) {
+  if (row > 0) {
+    return column > 0 ? own_records + layout.recordOfRaster[4 * (row - 1) + column - 1]
+                      : GetNeighbourPartitionMotion(context.nbA, 3, row - 1);
+  }
+  return GetNeighbourPartitionMotion(column > 0 ? context.nbB : context.nbD, (column + 3) % 4, 3);
 }
 
 // The neighbours of partition `record` of a macroblock divided as `layout`. The entries of
@@ -38,19 +67,12 @@ inline MvNeighbours GetMvNeighbours(const MbContext& context, const PartitionLay
                                     const MotionRecord* own_records, int record) {
   const PartitionRect rect = layout.rect[record];
   const int column = rect.x / 4, row = rect.y / 4, right = column + rect.width / 4;
-  const auto own = [&](int x, int y) { return own_records + layout.recordOfRaster[4 * y + x]; };
-
-  const MotionRecord* a = column > 0 ? own(column - 1, row) : NeighbourMotion(context.nbA, 3, row);
-  if (row > 0) {
-    const MotionRecord* b = own(column, row - 1);
-    if (right < 4 && own(right, row - 1) < own_records + record) return {a, b, own(right, row - 1)};
-    return {a, b, column > 0 ? own(column - 1, row - 1) : NeighbourMotion(context.nbA, 3, row - 1)};
-  }
-  const MotionRecord* b = NeighbourMotion(context.nbB, column, 3);
-  if (const MbNeighbourInfo* above_right = right < 4 ? context.nbB : context.nbC) {
-    return {a, b, NeighbourMotion(above_right, right % 4, 3)};
-  }
-  return {a, b, NeighbourMotion(column > 0 ? context.nbB : context.nbD, (column + 3) % 4, 3)};
+  const MotionRecord* a = column > 0 ? own_records + layout.recordOfRaster[4 * row + column - 1]
+                                     : GetNeighbourPartitionMotion(context.nbA, 3, row);
+  const MotionRecord* b = row > 0 ? own_records + layout.recordOfRaster[4 * (row - 1) + column]
+                                  : GetNeighbourPartitionMotion(context.nbB, column, 3);
+  const MotionRecord* c = GetNeighbourC(context, layout, own_records, record, right, row);
+  return {a, b, c ? c : GetNeighbourD(context, layout, own_records, column, row)};
 }
 
 constexpr int MedianOfThree(int a, int b, int c) {

@@ -35,7 +35,7 @@ void DerivePartitions(const MbContext& context, MbPredInfo& pred) {
     MotionRecord& record = pred.records[index];
     if (record.predMode == PredMode::kDirect) {
       if (!direct) direct.emplace(context);
-      record = direct->BlockMotion(layout.firstBlock[index]);
+      record = direct->DeriveDirectBlockMotion(layout.firstBlock[index]);
       record.partitionShape = shape;
       continue;
     }

@@ -14,6 +14,11 @@ struct DirectQuadrant {
   uint32_t sad = 0;                    // Also its cost: no vector is written for it.
 };
 
+// The motion of the quadrant's 4x4 blocks, in block order.
+std::array<MotionRecord, 4> DeriveDirectMotion(const MbContext& mb, const DirectPrediction& direct,
+                                               int quadrant);
+
+// That motion and what it costs.
 DirectQuadrant DeriveDirectQuadrant(const EncoderMbContext& mb, const DirectPrediction& direct,
                                     int quadrant);
 
