@@ -105,7 +105,7 @@ TEST(Decision, ForbiddenModeLeavesTheBTypesThatUseItOut) {
 
 TEST(Decision, VectorsOfAQuadrantMustStayClose) {
   ModeCandidate candidate;
-  InitCandidate(MbClass::kP, kMbP8x8, false, candidate);
+  InitInterCandidate(MbClass::kP, kMbP8x8, false, candidate);
   candidate.typeInfo.sub_mb_type = {0, 3, 0, 0};
   ExpandSubMbTypes(false, candidate.typeInfo, candidate.predInfo);
   candidate.motion = candidate.predInfo.records;
@@ -123,8 +123,8 @@ TEST(Decision, TrialsCountWhatIsThenWritten) {
     MbContext mb = {.sliceType = SliceType::kP, .entropy_coding_mode_flag = cabac};
     SliceCoder coder({}, mb, 26);
     ModeCandidate skip, coded = {};
-    InitCandidate(MbClass::kPSkip, 0, false, skip);
-    InitCandidate(MbClass::kP, kMbP16x16, false, coded);
+    InitInterCandidate(MbClass::kPSkip, 0, false, skip);
+    InitInterCandidate(MbClass::kP, kMbP16x16, false, coded);
     coded.typeInfo.CodedBlockPatternLuma = kAllQuadrants;
     for (int n = 0; n < 40; ++n) {
       coded.coding->levels.luma[n % 16][n % 7] = static_cast<int16_t>(n * n - 30);

@@ -36,7 +36,7 @@ InterCandidates::InterCandidates(const compParams& params, SliceType slice_type)
   const MbClass own_class = is_b ? MbClass::kB : MbClass::kP;
   const auto make = [&](MbClass mb_class, uint8_t type) {
     auto candidate = std::make_unique<ModeCandidate>();
-    InitCandidate(mb_class, type, params.direct_8x8_inference_flag, *candidate);
+    InitInterCandidate(mb_class, type, params.direct_8x8_inference_flag, *candidate);
     return candidate;
   };
 
@@ -51,7 +51,8 @@ InterCandidates::InterCandidates(const compParams& params, SliceType slice_type)
   partitions.reserve(types.size());
   for (const uint8_t type : types) {
     if (is_b && PredictsInForbiddenMode(params, type)) continue;
-    InitCandidate(own_class, type, params.direct_8x8_inference_flag, partitions.emplace_back());
+    InitInterCandidate(own_class, type, params.direct_8x8_inference_flag,
+                       partitions.emplace_back());
   }
 
   if (is_b) searchOptions.forbiddenInB = params.forbiddenPredModeInB;

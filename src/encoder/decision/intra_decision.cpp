@@ -81,9 +81,9 @@ RdCost Intra16x16RdCost(float lambda, const MbCodingRecord& coding,
 IntraModeDecision::IntraModeDecision(const compParams& params)
     : kind_(params.intraDecision), permitted_(PermittedCandidates(params)) {
   for (int mode = 0; mode < kIntra16x16ModeCount; ++mode) {
-    InitCandidate(MbClass::kIntra, Intra16x16MbType(mode, 0, 0), false, candidates_[mode]);
+    InitIntraCandidate(Intra16x16MbType(mode, 0, 0), candidates_[mode]);
   }
-  InitCandidate(MbClass::kIntra, kMbINxN, false, candidates_[kIntra4x4Index]);
+  InitIntraCandidate(kMbINxN, candidates_[kIntra4x4Index]);
 }
 
 ModeCandidate* IntraModeDecision::Decide(const MbTrial& trial, MbTexture texture,

@@ -33,9 +33,10 @@ struct ModeCandidate {
   MbCodingRecord ownCoding;
 };
 
-// Gives a candidate its type for good. It must not move afterwards.
-void InitCandidate(MbClass mb_class, uint8_t mb_type_in_class, bool direct_8x8_inference_flag,
-                   ModeCandidate& candidate);
+// Give a candidate its type for good. It must not move afterwards.
+void InitIntraCandidate(uint8_t mb_type_in_class, ModeCandidate& candidate);
+void InitInterCandidate(MbClass mb_class, uint8_t mb_type_in_class, bool direct_8x8_inference_flag,
+                        ModeCandidate& candidate);
 
 // Aims the context at the candidate's records; nothing is copied.
 inline void CommitCandidate(ModeCandidate& candidate, MbContext& mb) {
