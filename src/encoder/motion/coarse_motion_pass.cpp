@@ -71,6 +71,11 @@ struct CoarseSearchState {
   MotionField& field;
 };
 
+// Half `job` of the coarse pass.
+void CoarseMotionJob(const CoarseSearchState& pass, const Frame& frame, int job) {
+  AnalyseHalf(frame, job, [&pass](const PassMacroblock& mb) { pass.AnalyseMb(mb); });
+}
+
 }  // namespace
 
 void RunCoarseMotionPass(ThreadPool& pool, int range, const Frame* reference0,
@@ -81,8 +86,8 @@ void RunCoarseMotionPass(ThreadPool& pool, int range, const Frame* reference0,
       {reference0, reference1},
       {std::min(range, kLargestMvRange), MvLimits(mv_range_max), lambda_mv},
       field};
-  AnalyseHalves(
-      pool, frame, [&pass](const PassMacroblock& mb) { pass.AnalyseMb(mb); }, alongside);
+  RunJobsTogether(
+      pool, kFramePassJobs, [&](int job) { CoarseMotionJob(pass, frame, job); }, alongside);
   field.ComputeMeanCost();
 }
 

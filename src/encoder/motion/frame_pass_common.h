@@ -35,24 +35,21 @@ inline void CopyBlock16x16(const uint8_t* block, int stride, uint8_t* to) {
   for (int i = 0; i < kMbSize; ++i) std::memcpy(to + i * kMbSize, block + i * stride, kMbSize);
 }
 
-// Calls `analyse(PassMacroblock)` for every macroblock of the frame, in one job for each half. The
-// split is the same for any number of threads, since it shows in the results.
+// Calls `analyse(PassMacroblock)` for every macroblock of half `job` of the frame; each pass runs
+// its two halves as jobs of their own. The split is the same for any number of threads, since it
+// shows in the results.
 template <class Analyse>
-void AnalyseHalves(ThreadPool& pool, const Frame& frame, Analyse analyse,
-                   const ThreadJobs& alongside = {}) {
+void AnalyseHalf(const Frame& frame, int job, Analyse analyse) {
   const PictureBuffer& picture = frame.picture;
   const int width = picture.WidthInMbs(), count = width * picture.HeightInMbs();
-  const auto analyse_half = [&](int job) {
-    const int first = job * count / kFramePassJobs, end = (job + 1) * count / kFramePassJobs;
-    alignas(16) uint8_t source[kMbLumaSamples];
-    for (int address = first; address < end; ++address) {
-      const int x = address % width, y = address / width;
-      PrefetchAhead(picture, x, y);
-      CopyBlock16x16(picture.MbLuma(x, y), picture.stride, source);
-      analyse(PassMacroblock{first, address, x, y, {source, x, y}});
-    }
-  };
-  RunJobsTogether(pool, kFramePassJobs, analyse_half, alongside);
+  const int first = job * count / kFramePassJobs, end = (job + 1) * count / kFramePassJobs;
+  alignas(16) uint8_t source[kMbLumaSamples];
+  for (int address = first; address < end; ++address) {
+    const int x = address % width, y = address / width;
+    PrefetchAhead(picture, x, y);
+    CopyBlock16x16(picture.MbLuma(x, y), picture.stride, source);
+    analyse(PassMacroblock{first, address, x, y, {source, x, y}});
+  }
 }
 
 // A guess for `list` in a picture that lies midway between two anchors, from the vector by which

@@ -163,6 +163,11 @@ void Summarise(MbMotionResults& results) {
   results.valid = true;
 }
 
+// Half `job` of the full pass.
+void FrameMotionJob(const FrameSearchState& pass, const Frame& frame, int job) {
+  AnalyseHalf(frame, job, [&pass](const PassMacroblock& mb) { pass.AnalyseMb(mb); });
+}
+
 }  // namespace
 
 void RunFrameMotionPass(ThreadPool& pool, int range, int qp, const std::array<RefList, 2>& lists,
@@ -173,7 +178,7 @@ void RunFrameMotionPass(ThreadPool& pool, int range, int qp, const std::array<Re
   const FrameSearchState pass = {lists, active_sizes, std::min(range, kLargestMvRange),
                                  MotionLambda(ComputeModeLambda(qp, activity, TreatedAsB(frame))),
                                  data.mbMotionResults};
-  AnalyseHalves(pool, frame, [&pass](const PassMacroblock& mb) { pass.AnalyseMb(mb); });
+  RunJobsTogether(pool, kFramePassJobs, [&](int job) { FrameMotionJob(pass, frame, job); }, {});
   Summarise(data.mbMotionResults);
 }
 
