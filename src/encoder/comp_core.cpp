@@ -87,9 +87,9 @@ CompCore::CompCore(const compParams& parameters)
       subFrames(DetectSubFrameLayout(params)),
       stream(MakeStreamParameters(params, subFrames.has_value())),
       threadPool(ThreadCountFor(params)),
-      sliceContextPool(threadPool.ThreadCount(), params),
+      sliceContextPool(CreateSliceContextPool(threadPool.ThreadCount(), params)),
       loopFilterContext(LoopFilterInit(params.WidthInMbs(), params.HeightInMbs())),
-      mbClassMap(params.WidthInMbs(), params.HeightInMbs()),
+      mbClassMap(CreateMbClassMap(params.WidthInMbs(), params.HeightInMbs())),
       intraRefreshPos(params.intraRefresh, stream.sps.PicSizeInMbs()) {
   InitEncoderRefStore(stream.sps, params.num_non_ref_frames, refStore);
 }
@@ -117,7 +117,11 @@ Result CompNew(compParams& params, RateControlFactory make_rate_control,
 }
 
 void CompDispose(std::unique_ptr<CompCore>& core) {
-  if (core) LoopFilterFree(core->loopFilterContext);
+  if (!core) return;
+  LoopFilterFree(core->loopFilterContext);
+  FreeMbClassMap(core->mbClassMap);
+  FreeSliceJobTable(core->sliceJobTable);
+  DestroySliceContextPool(core->sliceContextPool);
   core.reset();
 }
 

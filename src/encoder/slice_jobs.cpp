@@ -51,6 +51,11 @@ SliceContextPool::SliceContextPool(int count, const compParams& params) {
   }
 }
 
+void DestroySliceContextPool(SliceContextPool& pool) {
+  pool.free_.clear();
+  pool.contexts_.clear();
+}
+
 SliceEncoderContext& SliceContextPool::AcquireSliceContext() {
   const ScopedLock lock(lock_);
   assert(!free_.empty());

@@ -41,10 +41,20 @@ class SliceContextPool {
   void ReleaseSliceContext(SliceEncoderContext& context);
 
  private:
+  friend void DestroySliceContextPool(SliceContextPool& pool);
+
   std::vector<std::unique_ptr<SliceEncoderContext>> contexts_;
   SemaphoreObject lock_;  // Guards free_.
   std::vector<SliceEncoderContext*> free_;
 };
+
+// `count` contexts for `params`. Throws std::bad_alloc.
+inline SliceContextPool CreateSliceContextPool(int count, const compParams& params) {
+  return SliceContextPool(count, params);
+}
+
+// Frees every context; no job may hold one. The pool is empty afterwards.
+void DestroySliceContextPool(SliceContextPool& pool);
 
 struct alignas(kCacheAlignment) SliceJob {
   int index = 0;
@@ -63,6 +73,9 @@ struct SliceJobTable {
   std::vector<MbRange> slices;
   std::vector<SliceJob> jobs;
 };
+
+// Frees the jobs and their buffers; the table is empty afterwards.
+inline void FreeSliceJobTable(SliceJobTable& table) { table = {}; }
 
 // Divides the current picture, and settles what feedback and flags ask of each slice.
 void BuildSliceJobTable(CompCore& core, int slice_count);

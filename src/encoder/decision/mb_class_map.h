@@ -28,6 +28,14 @@ struct MbClassMap {
   std::vector<MbTexture> classes;  // In raster order.
 };
 
+// All macroblocks flat. Throws std::bad_alloc.
+inline MbClassMap CreateMbClassMap(int width_in_mbs, int height_in_mbs) {
+  return MbClassMap(width_in_mbs, height_in_mbs);
+}
+
+// Frees the classes; the map is empty afterwards.
+inline void FreeMbClassMap(MbClassMap& map) { map.classes = {}; }
+
 // `analysis` describes `picture`, which still holds the source samples.
 void ClassifyMbs(const PictureBuffer& picture, int qp, const PrecompAnalysis& analysis,
                  MbClassMap& map);
