@@ -48,7 +48,7 @@ Result MakeFrame(InstanceComp& instance, const rateParams& rate, const SourcePic
   if (!frame) return Result::kOutOfMemory;
   if (!instance.multiPass ||
       !instance.multiPass->KeepsFrame(instance.params, source.displayIndex)) {
-    LoadPicture(instance.core->threadPool, source, frame->picture);
+    LoadPicture(*instance.core->threadPool, source, frame->picture);
   }
   EncoderFrameData& data = *frame->encoder;
   data.bitsPerSec = rate.bitsPerSec;

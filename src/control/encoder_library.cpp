@@ -75,7 +75,7 @@ Result StartCodingPass(InstanceComp& instance, compParams& params) {
   DestroyPrecompressor(instance.precompressor);
   JVT_TRY(CompNew(params, RC_Init, instance.core));
   instance.precompressor =
-      CreatePrecompressor(instance.params, instance.multiPass.get(), instance.core->threadPool);
+      CreatePrecompressor(instance.params, instance.multiPass.get(), *instance.core->threadPool);
   instance.framesTaken = 0;
   return Result::kOk;
 }

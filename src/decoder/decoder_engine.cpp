@@ -62,7 +62,8 @@ struct DecoderEngine {
         loopFilter(LoopFilterInit(width_in_mbs, height_in_mbs)),
         plan(width_in_mbs, height_in_mbs),
         sliceContexts(thread_count, width_in_mbs),
-        pool(thread_count) {}
+        pool(ThreadPoolCreate(thread_count)) {}
+  ~DecoderEngine() { ThreadPoolDestroy(pool); }
 
   ParameterSetTable& sets;
   const DecoOptions options;
@@ -71,7 +72,7 @@ struct DecoderEngine {
   std::unique_ptr<LoopFilterContext> loopFilter;
   SlicePlan plan;
   SliceContextPool sliceContexts;
-  ThreadPool pool;
+  std::unique_ptr<ThreadPool> pool;
   std::vector<uint16_t> refreshedList;
   std::vector<uint16_t> skippedList;
   DecodeDamage damage;
@@ -124,7 +125,7 @@ Result EnsureReferences(DecoderEngine& engine, const Frame& frame) {
 
 void FilterPicture(DecoderEngine& engine, Frame& frame) {
   if (LoopFilterHasEnabledSlice(*engine.loopFilter)) {
-    LoopFilterRunPicture(*engine.loopFilter, frame.picture, frame.motionRecords, engine.pool);
+    LoopFilterRunPicture(*engine.loopFilter, frame.picture, frame.motionRecords, *engine.pool);
   } else {
     LoopFilterClearMbMasks(*engine.loopFilter);
   }
@@ -157,7 +158,7 @@ Result DecodePicture(DecoderEngine& engine, std::span<const std::span<uint8_t>> 
   frame->pixInfo.picId = picture_id;
   const Result references = EnsureReferences(engine, *frame);
 
-  ThreadPoolRunJobs(engine.pool, static_cast<int>(jobs.size()),
+  ThreadPoolRunJobs(*engine.pool, static_cast<int>(jobs.size()),
                     [&](int index) { RunDecodeSliceJob(engine, *frame, jobs[index]); });
 
   engine.damage.concealedMbs +=

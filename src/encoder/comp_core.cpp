@@ -44,7 +44,7 @@ Result CreateFrames(CompCore& core) {
   JVT_TRY(core.frameList.Init(InitialFrameCount(core),
                               {.width = params.width,
                                .height = params.height,
-                               .sliceContextCount = core.threadPool.ThreadCount(),
+                               .sliceContextCount = core.threadPool->ThreadCount(),
                                .outfit = OutfitEncoderFrame}));
   core.psnrFrame = CreateFrame({.width = params.width, .height = params.height});
   return Result::kOk;
@@ -86,8 +86,8 @@ CompCore::CompCore(const compParams& parameters)
     : params(parameters),
       subFrames(DetectSubFrameLayout(params)),
       stream(MakeStreamParameters(params, subFrames.has_value())),
-      threadPool(ThreadCountFor(params)),
-      sliceContextPool(CreateSliceContextPool(threadPool.ThreadCount(), params)),
+      threadPool(ThreadPoolCreate(ThreadCountFor(params))),
+      sliceContextPool(CreateSliceContextPool(threadPool->ThreadCount(), params)),
       loopFilterContext(LoopFilterInit(params.WidthInMbs(), params.HeightInMbs())),
       mbClassMap(CreateMbClassMap(params.WidthInMbs(), params.HeightInMbs())),
       intraRefreshPos(params.intraRefresh, stream.sps.PicSizeInMbs()) {

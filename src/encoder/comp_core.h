@@ -30,12 +30,13 @@ namespace jvt {
 struct CompCore {
   // Throws std::bad_alloc; CompNew is the way to make one.
   explicit CompCore(const compParams& parameters);
+  ~CompCore() { ThreadPoolDestroy(threadPool); }
 
   const compParams params;
   const std::optional<SubFrameLayout> subFrames;
   StreamParameters stream;
 
-  ThreadPool threadPool;
+  std::unique_ptr<ThreadPool> threadPool;
   SliceContextPool sliceContextPool;
   SliceJobTable sliceJobTable;
 

@@ -62,13 +62,13 @@ void RunFrameMotionAnalysis(CompCore& core) {
   const int qp = core.lastQps.Before(frame.pixInfo.sliceType).value_or(core.lastQps.i);
 
   if (core.params.interDecision == InterDecision::kFast) {
-    RunFrameMotionPass(core.threadPool, range, qp, lists.refFrameList, lists.activeSize, frame);
+    RunFrameMotionPass(*core.threadPool, range, qp, lists.refFrameList, lists.activeSize, frame);
     ClampActiveRefCounts(data.mbMotionResults.highestRefIdx, lists);
     return KeepSourceForPsnr(core);
   }
   const int activity = static_cast<int>(data.precompAnalysis.rootMeanActivity);
   SlicePreparation preparation = {core};
-  RunCoarseMotionPass(core.threadPool, range, lists.refFrameList[0][0], lists.refFrameList[1][0],
+  RunCoarseMotionPass(*core.threadPool, range, lists.refFrameList[0][0], lists.refFrameList[1][0],
                       MotionLambda(ComputeModeLambda(qp, activity, TreatedAsB(frame))), frame,
                       data.motionField, core.params.mvRangeMax,
                       JobsOf(SlicePreparation::kJobs, preparation));
@@ -131,7 +131,7 @@ void Deblock(CompCore& core) {
     LoopFilterClearMbMasks(*core.loopFilterContext);
   } else {
     LoopFilterRunPicture(*core.loopFilterContext, frame.picture, frame.motionRecords,
-                         core.threadPool);
+                         *core.threadPool);
   }
 }
 

@@ -92,7 +92,7 @@ Result EncodeSlices(CompCore& core, std::vector<uint8_t>& tagged_slices, NalUnit
   std::vector<SliceJob>& jobs = core.sliceJobTable.jobs;
   const int count = static_cast<int>(jobs.size());
   LoopFilterBeginPicture(*core.loopFilterContext, count);
-  ThreadPoolRunJobs(core.threadPool, count, [&](int index) { RunSliceJob(core, jobs[index]); });
+  ThreadPoolRunJobs(*core.threadPool, count, [&](int index) { RunSliceJob(core, jobs[index]); });
 
   size_t size = 0;
   for (const SliceJob& job : jobs) {

@@ -65,6 +65,12 @@ ThreadPool::ThreadPool(int thread_count) {
 
 ThreadPool::~ThreadPool() { EndWorkers(); }
 
+std::unique_ptr<ThreadPool> ThreadPoolCreate(int thread_count) {
+  return std::make_unique<ThreadPool>(thread_count);
+}
+
+void ThreadPoolDestroy(std::unique_ptr<ThreadPool>& pool) { pool.reset(); }
+
 void ThreadPool::RunJobs(const ThreadJobs& jobs) {
   jobs_ = jobs;
   next_index_ = 0;

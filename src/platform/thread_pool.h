@@ -46,6 +46,13 @@ class ThreadPool {
   std::vector<std::unique_ptr<ThreadPoolWorker>> workers_;
 };
 
+// The way an owner makes its pool: the posting thread is one of the `thread_count`, so 1 (or 0)
+// starts no worker. Throws std::bad_alloc.
+std::unique_ptr<ThreadPool> ThreadPoolCreate(int thread_count);
+
+// Ends and joins every worker and frees the pool; null is allowed.
+void ThreadPoolDestroy(std::unique_ptr<ThreadPool>& pool);
+
 // Runs `job(0)` to `job(count - 1)` as one batch.
 template <typename Job>
 void ThreadPoolRunJobs(ThreadPool& pool, int count, Job job) {

@@ -168,7 +168,7 @@ TEST(Core, QuickDecisionsGetNoSpareThread) {
   for (const auto& c : cases) {
     params.intraDecision = static_cast<IntraDecision>(c.intra);
     params.interDecision = static_cast<InterDecision>(c.inter);
-    EXPECT_EQ(MakeCore(params)->threadPool.ThreadCount(), GetProcessorCount() + c.spare)
+    EXPECT_EQ(MakeCore(params)->threadPool->ThreadCount(), GetProcessorCount() + c.spare)
         << c.intra << " " << c.inter;
   }
 }
