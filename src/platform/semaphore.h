@@ -45,6 +45,12 @@ class SemaphoreObject {
   std::atomic<bool> last_wait_was_short_{true};
 };
 
+// Blocks until the semaphore's count can be taken.
+inline void WaitHandleObject(SemaphoreObject& semaphore) { semaphore.Wait(); }
+
+// Releases the count. False, and nothing changes, if it was not taken.
+inline bool SignalSemaphoreObject(SemaphoreObject& semaphore) { return semaphore.Signal(); }
+
 // A semaphore that starts taken: Wait blocks until another thread signals.
 struct SignalObject : SemaphoreObject {
   SignalObject() : SemaphoreObject(Start::kTaken) {}
@@ -53,8 +59,8 @@ struct SignalObject : SemaphoreObject {
 // Holds a semaphore as a lock for one scope.
 class [[nodiscard]] ScopedLock {
  public:
-  explicit ScopedLock(SemaphoreObject& lock) : lock_(lock) { lock_.Wait(); }
-  ~ScopedLock() { lock_.Signal(); }
+  explicit ScopedLock(SemaphoreObject& lock) : lock_(lock) { WaitHandleObject(lock_); }
+  ~ScopedLock() { SignalSemaphoreObject(lock_); }
   ScopedLock(const ScopedLock&) = delete;
   ScopedLock& operator=(const ScopedLock&) = delete;
 

@@ -25,9 +25,9 @@ void ThreadPoolRunQueue(ThreadPool& pool) {
 
 // The worker's thread: one run of the queue for each start, until the pool is closed.
 void ThreadPoolWorkerLoop(ThreadPool& pool, ThreadPoolWorker& worker) {
-  for (worker.start.Wait(); !pool.closed_; worker.start.Wait()) {
+  for (WaitHandleObject(worker.start); !pool.closed_; WaitHandleObject(worker.start)) {
     ThreadPoolRunQueue(pool);
-    worker.done.Signal();
+    SignalSemaphoreObject(worker.done);
   }
 }
 
@@ -40,16 +40,16 @@ void ThreadPoolCreateWorker(ThreadPool& pool) {
 
 namespace {
 
-void ThreadPoolStartWorker(ThreadPoolWorker& worker) { worker.start.Signal(); }
+void ThreadPoolStartWorker(ThreadPoolWorker& worker) { SignalSemaphoreObject(worker.start); }
 
 // A worker that has not woken yet is called off and not waited for: its start is taken back.
 void ThreadPoolWaitWorker(ThreadPoolWorker& worker) {
-  if (!worker.start.TryTake()) worker.done.Wait();
+  if (!worker.start.TryTake()) WaitHandleObject(worker.done);
 }
 
 // A worker whose thread could not be started has none to join.
 void ThreadPoolJoinWorker(ThreadPoolWorker& worker) {
-  if (worker.thread.joinable()) worker.thread.join();
+  if (worker.thread.joinable()) WaitHandleObject(worker.thread);
 }
 
 }  // namespace

@@ -12,15 +12,16 @@ namespace {
 
 TEST(Semaphore, CountsNoHigherThanOneAndIsReleasedByAnyThread) {
   SemaphoreObject semaphore;
-  EXPECT_FALSE(semaphore.Signal());
-  semaphore.Wait();
+  EXPECT_FALSE(SignalSemaphoreObject(semaphore));
+  WaitHandleObject(semaphore);
   int message = 0;
-  const ThreadObject other = CreateThreadObject([&] {
+  ThreadObject other = CreateThreadObject([&] {
     message = 7;
-    EXPECT_TRUE(semaphore.Signal());
+    EXPECT_TRUE(SignalSemaphoreObject(semaphore));
   });
-  semaphore.Wait();
+  WaitHandleObject(semaphore);
   EXPECT_EQ(message, 7);
+  WaitHandleObject(other);
 }
 
 TEST(ThreadPool, RunsEveryJobOfEveryBatchOnce) {

@@ -42,14 +42,14 @@ int SplitColumn(const LoopFilterContext& context, int row) {
 void LoopFilterJobLeft(LoopFilterContext& context, PictureBuffer& picture) {
   for (int row = 0; row < context.heightInMbs; ++row) {
     DeblockLumaWindow(context, picture, {0, SplitColumn(context, row), row, row + 1});
-    context.rowDone[row].Signal();
+    SignalSemaphoreObject(context.rowDone[row]);
   }
   DeblockChromaPicture(context, picture);
 }
 
 void LoopFilterJobRight(LoopFilterContext& context, PictureBuffer& picture) {
   for (int row = 0; row < context.heightInMbs; ++row) {
-    context.rowDone[row].Wait();
+    WaitHandleObject(context.rowDone[row]);
     DeblockLumaWindow(context, picture,
                       {SplitColumn(context, row), context.widthInMbs, row, row + 1});
   }
