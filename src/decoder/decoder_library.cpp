@@ -143,6 +143,14 @@ std::span<const uint16_t> InstanceDeco__Get_SkippedSlices(const InstanceDeco& in
   return SkippedSlices(*instance.engine);
 }
 
+int32_t InstanceDeco__Get_nRefreshedSlices(const InstanceDeco& instance) {
+  return static_cast<int32_t>(InstanceDeco__Get_RefreshedSlices(instance).size());
+}
+
+int32_t InstanceDeco__Get_nSkippedSlices(const InstanceDeco& instance) {
+  return static_cast<int32_t>(InstanceDeco__Get_SkippedSlices(instance).size());
+}
+
 DecodeDamage DamageSoFar(const InstanceDeco& instance) { return DamageSoFar(*instance.engine); }
 
 }  // namespace jvt

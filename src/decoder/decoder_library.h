@@ -90,6 +90,8 @@ Result JVTLibDecoParseSPS(std::span<const uint8_t> sps, OutputGeometry& geometry
 // skipped, in sample order. Empty without the option. Valid until the next push.
 std::span<const uint16_t> InstanceDeco__Get_RefreshedSlices(const InstanceDeco& instance);
 std::span<const uint16_t> InstanceDeco__Get_SkippedSlices(const InstanceDeco& instance);
+int32_t InstanceDeco__Get_nRefreshedSlices(const InstanceDeco& instance);
+int32_t InstanceDeco__Get_nSkippedSlices(const InstanceDeco& instance);
 
 // What went wrong in all the pushes since open, none of which says so itself.
 struct DecodeDamage {

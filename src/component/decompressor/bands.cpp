@@ -104,16 +104,17 @@ Result ReportFrameType(DecoGlob& glob, Band& band, int32_t data_size) {
   return peeked;
 }
 
-// Options that refuse the list keep what they held.
+// The first `count` numbers of `slices`. Options that refuse the list keep what they held.
 void ReportSlices(const DecoGlob& glob, lumivex::FrameOptions* options, Code id,
-                  const char* list_name, std::span<const uint16_t> slices) {
-  if (glob.clientUsage == DecoUsage::kPalaver && slices.size() > kMaxNumSlicesForPalaver) {
+                  const char* list_name, int32_t count, std::span<const uint16_t> slices) {
+  if (glob.clientUsage == DecoUsage::kPalaver && count > kMaxNumSlicesForPalaver) {
     Diagnose(
         "{JVTDecoDecodeBand} InstanceDeco__Get_n%sSlices(decPtr) (%2d) > kMaxNumSlicesForPalaver "
         "(%2d) Reset back to max\n",
-        list_name, static_cast<int>(slices.size()), kMaxNumSlicesForPalaver);
-    slices = slices.first(kMaxNumSlicesForPalaver);
+        list_name, count, kMaxNumSlicesForPalaver);
+    count = kMaxNumSlicesForPalaver;
   }
+  slices = slices.first(count);
   // An empty list needs an address too, or the options would keep the previous frame's.
   static constexpr uint16_t kNoSlices = 0;
   (void)Host::HubDecompressionFrameOptionsSetProperty(options, kH264PropertyClass, id,
@@ -131,10 +132,13 @@ Result Decode(DecoGlob& glob, Band& band, BandState& state) {
   band.outcome.damaged =
       after.failedSlices > before.failedSlices || after.concealedMbs > before.concealedMbs;
   if (lumivex::FrameOptions* options = state.frameOptions) {
+    const InstanceDeco& decoder = *glob.decPtr;
     ReportSlices(glob, options, kRefreshedSlicesId, "Refreshed",
-                 InstanceDeco__Get_RefreshedSlices(*glob.decPtr));
+                 InstanceDeco__Get_nRefreshedSlices(decoder),
+                 InstanceDeco__Get_RefreshedSlices(decoder));
     ReportSlices(glob, options, kSkippedSlicesId, "Skipped",
-                 InstanceDeco__Get_SkippedSlices(*glob.decPtr));
+                 InstanceDeco__Get_nSkippedSlices(decoder),
+                 InstanceDeco__Get_SkippedSlices(decoder));
   }
   return Result::kOk;
 }
