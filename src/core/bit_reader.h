@@ -140,4 +140,9 @@ class BitReader {
   size_t stop_bit_ = 0;
 };
 
+// Sets `reader` on the first bit of `rbsp`, which must outlive it; an earlier failure is forgotten.
+inline void InitBitReader(std::span<const uint8_t> rbsp, BitReader& reader) {
+  reader = BitReader(rbsp);
+}
+
 }  // namespace jvt

@@ -31,7 +31,7 @@ void SlicePlan::PrepareJobs(ParameterSetTable& sets, std::span<const std::span<u
 
 Result SlicePlan::ReadSlice(const ParameterSetTable& sets, std::span<const uint8_t> unit,
                             SliceDecodeJob& job) const {
-  job.reader = BitReader(unit);
+  InitBitReader(unit, job.reader);
   JVT_TRY(PullSliceHeader(job.reader, sets, job.header));
   const auto [sps, pps] = sets.FindActiveSets(job.header.pic_parameter_set_id);
   if (sps->PicWidthInMbs() != width_in_mbs_ || sps->PicHeightInMbs() != height_in_mbs_) {

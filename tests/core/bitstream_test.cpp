@@ -46,7 +46,8 @@ TEST(BitReader, YieldsZerosPastTheEndAndStaysFailed) {
   EXPECT_TRUE(reader.Failed() && reader.RemainingBytes().empty());
 
   const Bytes no_code = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  reader = BitReader(no_code);
+  InitBitReader(no_code, reader);
+  EXPECT_FALSE(reader.Failed());
   EXPECT_EQ(reader.ReadUe(), BitReader::kInvalidUe);
   EXPECT_TRUE(reader.Failed());
 }
