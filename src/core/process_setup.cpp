@@ -1,13 +1,17 @@
 #include "core/process_setup.h"
 
 #include "core/coeff_levels.h"
+#include "platform/aligned_memory.h"
 
 namespace jvt {
 
 // Constant-initialised, so it is null, not garbage, before the dynamic initialisation below.
 ClearBlocksRoutine clearCoefficientBlocks = nullptr;
 
-void ProcessSetup() { clearCoefficientBlocks = ClearCoefficientBlocks; }
+void ProcessSetup() {
+  cacheAlignment = kCacheAlignment;
+  clearCoefficientBlocks = ClearCoefficientBlocks;
+}
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The one piece of work that runs when the library is loaded, and the value that it sets.
+// The one piece of work that runs when the library is loaded, and the values that it sets.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,8 @@ using ClearBlocksRoutine = void (*)(int16_t* blocks, int count);
 // can run; only read afterwards, so any thread may read it without a lock.
 extern ClearBlocksRoutine clearCoefficientBlocks;
 
-// Sets the process-wide values. It starts no thread and makes no codec record and no host call. The
-// cache alignment is not among them: `alignas` needs it when the library is compiled, so it is the
-// constant kCacheAlignment.
+// Sets the process-wide values: this routine, and cacheAlignment to kCacheAlignment. It starts no
+// thread and makes no codec record and no host call.
 void ProcessSetup();
 
 }  // namespace jvt

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -19,13 +20,17 @@ static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= sizeof(uint32_t));
 
 }  // namespace
 
+// Constant-initialised, so it is valid before the dynamic initialisation that runs ProcessSetup.
+size_t cacheAlignment = kCacheAlignment;
+
 void* AllocCacheAligned(size_t size) noexcept {
-  if (size > SIZE_MAX - kCacheAlignment) return nullptr;
-  auto* raw = static_cast<uint8_t*>(::operator new(size + kCacheAlignment, std::nothrow));
+  const size_t alignment = cacheAlignment;
+  assert(alignment >= kCacheAlignment && (alignment & (alignment - 1)) == 0);
+  if (size > SIZE_MAX - alignment) return nullptr;
+  auto* raw = static_cast<uint8_t*>(::operator new(size + alignment, std::nothrow));
   if (!raw) return nullptr;
   const auto start = reinterpret_cast<uintptr_t>(raw);
-  const auto distance =
-      static_cast<uint32_t>((start + kCacheAlignment) / kCacheAlignment * kCacheAlignment - start);
+  const auto distance = static_cast<uint32_t>((start + alignment) / alignment * alignment - start);
   uint8_t* block = raw + distance;
   std::memcpy(block - sizeof distance, &distance, sizeof distance);
   return block;

@@ -10,9 +10,14 @@
 
 namespace jvt {
 
-// A cache line. alignas of records that different threads write side by side, and the alignment of
-// the blocks from AllocCacheAligned.
+// A cache line. alignas of records that different threads write side by side needs it as a
+// constant; the blocks from AllocCacheAligned take cacheAlignment, which is set to it.
 inline constexpr size_t kCacheAlignment = 64;
+
+// The alignment of the blocks from AllocCacheAligned: a power of two, at least kCacheAlignment.
+// Written once, by ProcessSetup when the library is loaded, and only read afterwards. It holds
+// kCacheAlignment from the start, so that a program without that set-up allocates soundly too.
+extern size_t cacheAlignment;
 
 // What the SSE2 kernels need: every buffer that one of them is handed starts on this boundary.
 inline constexpr size_t kSimdAlignment = 16;
@@ -43,10 +48,11 @@ AlignedArray<T> AllocAlignedZeroed(size_t count) {
   return array;
 }
 
-// `size` bytes on a kCacheAlignment boundary, whose contents are undefined, cut from an ordinary
-// allocation of `size` + kCacheAlignment bytes; null when there is no memory. The 32-bit word just
-// before the block holds its distance from the start of that allocation, 16 to 64 bytes (the
-// ordinary allocation is aligned to at least 16), so that the word lies inside the allocation.
+// `size` bytes on a cacheAlignment boundary, whose contents are undefined, cut from an ordinary
+// allocation of `size` + cacheAlignment bytes; null when there is no memory. The 32-bit word just
+// before the block holds its distance from the start of that allocation, 16 to cacheAlignment bytes
+// (the ordinary allocation is aligned to at least 16), so that the word lies inside the allocation
+// and the block is freed without knowing the alignment that it was cut with.
 [[nodiscard]] void* AllocCacheAligned(size_t size) noexcept;
 
 // Releases a block from AllocCacheAligned; null is allowed.

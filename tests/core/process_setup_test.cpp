@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/aligned_memory.h"
+
 namespace jvt {
 namespace {
 
@@ -20,6 +22,12 @@ TEST(ProcessSetup, TheClearRoutineIsSetAtLoadAndClearsOnlyTheBlocksAskedFor) {
       for (const int16_t value : blocks[block]) ASSERT_EQ(value, expected) << count << block;
     }
   }
+}
+
+TEST(ProcessSetup, SetsTheCacheAlignment) {
+  cacheAlignment = 2 * kCacheAlignment;
+  ProcessSetup();
+  EXPECT_EQ(cacheAlignment, kCacheAlignment);
 }
 
 }  // namespace

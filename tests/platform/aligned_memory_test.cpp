@@ -33,6 +33,23 @@ TEST(CacheAligned, BlocksStartOnALineAndKeepTheirDistanceInsideTheAllocation) {
   }
 }
 
+// The alignment is read when a block is cut, and the block is freed by its stored distance alone.
+TEST(CacheAligned, BlocksFollowTheProcessWideAlignmentAndOutliveAChangeOfIt) {
+  std::vector<CacheAlignedArray<uint8_t>> blocks;
+  for (const size_t alignment : {size_t{128}, size_t{256}, size_t{4096}}) {
+    cacheAlignment = alignment;
+    for (const size_t size : {0, 1, 100, 5000}) {
+      auto* block = static_cast<uint8_t*>(AllocCacheAligned(size));
+      ASSERT_NE(block, nullptr) << alignment << " " << size;
+      blocks.emplace_back(block);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0U) << alignment << " " << size;
+      EXPECT_LE(StoredDistance(block), alignment) << alignment << " " << size;
+      std::memset(block, 0x5A, size);
+    }
+  }
+  cacheAlignment = kCacheAlignment;
+}
+
 // Sizes whose allocation, with the room for the alignment, would wrap round to a small one.
 TEST(CacheAligned, ASizeThatCannotBeAllocatedGivesNull) {
   for (const size_t size : {SIZE_MAX, SIZE_MAX - kCacheAlignment + 1}) {
