@@ -29,7 +29,7 @@ class PackedQp {
 };
 
 // QPc by qPI (H.264 Table 8-15).
-inline constexpr auto kChromaQpTable = [] {
+inline constexpr auto ChromaQpTables = [] {
   constexpr int kFirstReduced = 30;
   constexpr uint8_t kReduced[] = {29, 30, 31, 32, 32, 33, 34, 34, 35, 35, 36,
                                   36, 37, 37, 37, 38, 38, 38, 39, 39, 39, 39};
@@ -41,7 +41,7 @@ inline constexpr auto kChromaQpTable = [] {
 }();
 
 constexpr int GetChromaQp(int qp, int chroma_qp_index_offset) {
-  return kChromaQpTable[ClipQp(qp + chroma_qp_index_offset)];
+  return ChromaQpTables[ClipQp(qp + chroma_qp_index_offset)];
 }
 
 constexpr PackedQp GetChromaQpPacked(int qp, int chroma_qp_index_offset) {
