@@ -33,7 +33,7 @@ struct CompCore {
   ~CompCore() { ThreadPoolDestroy(threadPool); }
 
   const compParams params;
-  const std::optional<SubFrameLayout> subFrames;
+  const std::optional<Palaver1x4Config> subFrames;
   StreamParameters stream;
 
   std::unique_ptr<ThreadPool> threadPool;

@@ -14,12 +14,12 @@ bool HasEntryIn(const SliceList& list, MbRange range) {
 }
 
 // The peer counts slices as if there were four sub-frames, with equal shares of the slices.
-bool SubFrameLost(const SliceList& received, const SubFrameLayout& layout, int slice_count,
+bool SubFrameLost(const SliceList& received, const Palaver1x4Config& layout, int slice_count,
                   int mb_addr) {
   const int sub_frame_mbs = layout.MbsPerSubFrame();
   const int start = mb_addr - mb_addr % sub_frame_mbs;
-  for (int i = 0; i < slice_count / SubFrameLayout::kMaxSubFrames; ++i) {
-    const int slice_mbs = sub_frame_mbs * SubFrameLayout::kMaxSubFrames / slice_count;
+  for (int i = 0; i < slice_count / Palaver1x4Config::kMaxSubFrames; ++i) {
+    const int slice_mbs = sub_frame_mbs * Palaver1x4Config::kMaxSubFrames / slice_count;
     if (!HasEntryIn(received, {start + i * slice_mbs, slice_mbs})) return true;
   }
   return false;
@@ -28,7 +28,7 @@ bool SubFrameLost(const SliceList& received, const SubFrameLayout& layout, int s
 }  // namespace
 
 SliceRequest RequestForSlice(const SliceFeedback& feedback,
-                             const std::optional<SubFrameLayout>& layout, int slice_count,
+                             const std::optional<Palaver1x4Config>& layout, int slice_count,
                              int first_mb, bool flagged_intra) {
   SliceRequest request{flagged_intra, HasEntryIn(feedback.skipped, {first_mb, 1})};
   if (feedback.received.count > 0) {

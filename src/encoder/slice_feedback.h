@@ -34,7 +34,7 @@ struct SliceRequest {
 // A loss is healed by coding intra: the sub-frame that it hit, or else the whole picture. Where
 // the peer reports no received slices, `flagged_intra` decides.
 SliceRequest RequestForSlice(const SliceFeedback& feedback,
-                             const std::optional<SubFrameLayout>& layout, int slice_count,
+                             const std::optional<Palaver1x4Config>& layout, int slice_count,
                              int first_mb, bool flagged_intra);
 
 }  // namespace jvt

@@ -8,7 +8,7 @@
 
 namespace jvt {
 
-struct SubFrameLayout {
+struct Palaver1x4Config {
   static constexpr int kMaxSubFrames = 4;
 
   int subFrameWidth = 0;  // Luma samples.
@@ -27,6 +27,6 @@ struct SubFrameLayout {
 };
 
 // The layout that the usage and the picture size imply, if any.
-std::optional<SubFrameLayout> DetectSubFrameLayout(const compParams& params);
+std::optional<Palaver1x4Config> DetectSubFrameLayout(const compParams& params);
 
 }  // namespace jvt
