@@ -14,6 +14,11 @@ inline constexpr uint8_t kIntraModeMask = 0x0F;
 inline constexpr uint8_t kIntraModeNot4x4 = 0x12;  // Intra 16x16 or I_PCM.
 inline constexpr uint8_t kIntraModeInter = 0x22;
 
+// One bit for each block whose coded_block_flag is 1: the luma DC in bit 0, the luma blocks from
+// bit 1 in raster order, the chroma DCs in bits 17 and 18, and the Cb and Cr AC blocks from bits 19
+// and 23.
+using MbCodedFlagWord = uint32_t;
+
 // The syntax values by which CABAC selects contexts; kept only in slices that use it. What a
 // macroblock does not code stays zero, which is also how the selection rules count it.
 // core/entropy/cabac_selection.h reads and writes these.
@@ -25,7 +30,7 @@ struct alignas(16) CabacNeighbourInfo {
   uint8_t CodedBlockPatternChroma = 0;
   int8_t mb_qp_delta = 0;
   std::array<uint8_t, 2> refIdxAboveZero{};  // By list, one bit for each quadrant.
-  uint32_t codedBlockFlags = 0;
+  MbCodedFlagWord codedBlockFlags = 0;
   // By list, for the four blocks along an edge: a byte each for |mvd| in x and in y, saturated.
   std::array<uint64_t, 2> absMvdRight{};
   std::array<uint64_t, 2> absMvdBottom{};

@@ -166,16 +166,14 @@ class MvdNeighbours {
   CabacNeighbourInfo& info_;
 };
 
-// The coded_block_flags of a macroblock as they are coded. Their word has the luma DC in bit 0,
-// the luma blocks from bit 1 in raster order, the chroma DCs in bits 17 and 18, and the Cb and Cr
-// AC blocks from bits 19 and 23. Two more words hold, at each block's bit, the flag of the block
-// left of it and of the block above it.
+// The coded_block_flags of a macroblock as they are coded, in its MbCodedFlagWord. Two more words
+// hold, at each block's bit, the flag of the block left of it and of the block above it.
 class CodedBlockFlags {
  public:
   explicit CodedBlockFlags(const MbContext& mb) : word_(mb.nbCur->cabac.codedBlockFlags) {
     const uint32_t absent = IsIntra(mb.typeInfo->mbClass) ? UINT32_MAX : 0;
-    const uint32_t left = mb.nbA ? mb.nbA->cabac.codedBlockFlags : absent;
-    const uint32_t top = mb.nbB ? mb.nbB->cabac.codedBlockFlags : absent;
+    const MbCodedFlagWord left = mb.nbA ? mb.nbA->cabac.codedBlockFlags : absent;
+    const MbCodedFlagWord top = mb.nbB ? mb.nbB->cabac.codedBlockFlags : absent;
     left_ = (left & kDc) | (left >> 3 & kLumaColumn0) | (left >> 1 & kChromaColumn0);
     top_ = (top & kDc) | (top >> 12 & kLumaRow0) | (top >> 2 & kChromaRow0);
     Spread(word_);
@@ -222,9 +220,9 @@ class CodedBlockFlags {
     top_ |= (flags << 4 & kLuma & ~kLumaRow0) | (flags << 2 & kChroma & ~kChromaRow0);
   }
 
-  uint32_t& word_;
-  uint32_t left_;
-  uint32_t top_;
+  MbCodedFlagWord& word_;
+  MbCodedFlagWord left_;
+  MbCodedFlagWord top_;
 };
 
 // The prefix of coeff_abs_level_minus1 has at most this many ones.
