@@ -153,7 +153,7 @@ struct AfterASkip : testing::Test {
           .refIdx = {0, kNoRef}, .predMode = PredMode::kList0, .mv{}, .cost = {{{.sad = 100}}}};
       data.precompAnalysis.mbs[mb_addr] = {.rootActivity = 20, .variance8x8 = {9, 9, 9, 9}};
     }
-    data.motionField.SetModeEntry(0, {MbClass::kPSkip, {.distortion = 400, .cost = 999}});
+    data.motionField.SetModeEntry(0, MbClass::kPSkip, {.distortion = 400, .cost = 999});
   }
 
   std::unique_ptr<Frame> frame =

@@ -136,7 +136,7 @@ void DecideMbMode(const MbRequest& request, SliceCoder& coder, ModeDecisionState
 
   trial.Adopt(*chosen);
   StoreReconMb(*chosen->coding, mb);
-  mb.FrameData().motionField.SetModeEntry(mb.mbAddr, {chosen->typeInfo.mbClass, inter.cost});
+  mb.FrameData().motionField.SetModeEntry(mb.mbAddr, chosen->typeInfo.mbClass, inter.cost);
 }
 
 }  // namespace jvt

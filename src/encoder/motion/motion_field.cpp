@@ -10,7 +10,7 @@ MotionField::MotionField(int width_in_mbs, int height_in_mbs)
       mode_entries_(entries_.size()) {}
 
 void MotionField::Reset() {
-  std::fill(entries_.begin(), entries_.end(), MotionFieldEntry{});
+  for (MotionFieldEntry& entry : entries_) ResetMotionFieldEntry(entry);
   std::fill(mode_entries_.begin(), mode_entries_.end(), MbModeEntry{});
   meanCost = precompCost = kNotComputed;
   costSum = 0;

@@ -37,6 +37,14 @@ struct MbModeEntry {
   bool IsSkipped() const { return IsSkip(mbClass); }
 };
 
+// An entry with no motion: no reference, no vector, no cost.
+constexpr void ResetMotionFieldEntry(MotionFieldEntry& entry) { entry = MotionFieldEntry{}; }
+
+// Notes how the macroblock was coded; the flags that the entry answers follow from its class.
+constexpr void SetMbModeEntry(MbModeEntry& entry, MbClass mb_class, RdCost inter_cost) {
+  entry = {mb_class, inter_cost};
+}
+
 inline constexpr int kNoNeighbour = -1;
 
 // Left, above, above right, above left; none outside the picture and before address `first`.
@@ -64,7 +72,9 @@ class MotionField {
   MotionFieldEntry& GetEntry(int mb_addr) { return entries_[mb_addr]; }
   const MotionFieldEntry& GetEntry(int mb_addr) const { return entries_[mb_addr]; }
   const MbModeEntry& GetModeEntry(int mb_addr) const { return mode_entries_[mb_addr]; }
-  void SetModeEntry(int mb_addr, const MbModeEntry& entry) { mode_entries_[mb_addr] = entry; }
+  void SetModeEntry(int mb_addr, MbClass mb_class, RdCost inter_cost) {
+    SetMbModeEntry(mode_entries_[mb_addr], mb_class, inter_cost);
+  }
 
   // The entries at those neighbours' addresses, or null.
   std::array<const MotionFieldEntry*, 4> GetNeighbourEntries(int mb_addr, int first) const;
