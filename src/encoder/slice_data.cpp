@@ -77,7 +77,8 @@ class SliceEncoder {
   Result Run() {
     slice_qp_ = ChooseMbQp(job_.mbs.firstMb);
     const SliceHeader header = FillSliceHeader(core_, job_.mbs.firstMb, slice_qp_);
-    BitWriter writer({job_.out.get(), job_.capacity});
+    BitWriter writer;
+    InitBitWriter({job_.out.get(), job_.capacity}, writer);
     JVT_TRY(PushSliceHeader(header, core_.stream.sps, core_.stream.pps, writer));
     JVT_TRY(LoopFilterStoreSliceParams(
         *core_.loopFilterContext, job_.index, header.disable_deblocking_filter_idc,

@@ -93,4 +93,10 @@ inline void WriteSe(BitWriter& writer, int32_t value) { WriteUe(writer, SignedCo
 // rbsp_trailing_bits. Bytes() is then the whole RBSP.
 void WriteTrailingBits(BitWriter& writer);
 
+// Sets `writer` on the first bit of `buffer`, which must outlive it; what it wrote before is
+// forgotten.
+inline void InitBitWriter(std::span<uint8_t> buffer, BitWriter& writer) {
+  writer = BitWriter(buffer);
+}
+
 }  // namespace jvt
