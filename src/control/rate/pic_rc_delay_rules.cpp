@@ -40,9 +40,10 @@ int DelayRules::PicRC_ChooseQpI(const PictureBuffer& picture, double target) {
   MeasureShares();
   const int mb_count = picture.WidthInMbs() * picture.HeightInMbs();
   const int texture = TextureIndex(picture);
-  const int rate_class = RateClass(BitsPerPixel(window_.BitsPerPicture(), mb_count));
-  const int offset = kIntraQpOffset[rate_class][TextureClass(texture)] - (good_camera_ ? 0 : 2) +
-                     Offset(kDelayOffsetsI);
+  const auto [rate_class, texture_class] =
+      PicRC_ComplexityClasses(BitsPerPixel(window_.BitsPerPicture(), mb_count), texture);
+  const int offset =
+      kIntraQpOffset[rate_class][texture_class] - (good_camera_ ? 0 : 2) + Offset(kDelayOffsetsI);
   const int qp = std::max<int>(IntraModelQp(texture, mb_count, target) + std::max(offset, 0),
                                kLowestIntraQp[rate_class]);
   return std::min(qp, TruncateToInt(history_.lastQp * idr_qp_factor_));

@@ -29,6 +29,16 @@ constexpr int TextureClass(int texture_index) { return texture_index / 2; }
 // 0 (starved) to kComplexityClassCount - 1.
 int RateClass(double bits_per_pixel);
 
+// The two classes that index the controller's tables of intra QPs: by the bits a pixel may take,
+// and by how busy the picture is.
+struct ComplexityClasses {
+  int rateClass;
+  int textureClass;
+};
+inline ComplexityClasses PicRC_ComplexityClasses(double bits_per_pixel, int texture_index) {
+  return {RateClass(bits_per_pixel), TextureClass(texture_index)};
+}
+
 // Motion hides errors: a picture that moves more than those before it can take a higher QP.
 class MotionHint {
  public:
