@@ -52,6 +52,9 @@ void ThreadPoolJoinWorker(ThreadPoolWorker& worker) {
   if (worker.thread.joinable()) WaitHandleObject(worker.thread);
 }
 
+// Frees an ended worker with its thread and semaphores.
+void ThreadPoolCloseWorker(std::unique_ptr<ThreadPoolWorker>& worker) { worker.reset(); }
+
 }  // namespace
 
 ThreadPool::ThreadPool(int thread_count) {
@@ -85,7 +88,10 @@ void ThreadPool::RunJobs(const ThreadJobs& jobs) {
 void ThreadPool::EndWorkers() {
   closed_ = true;
   for (const auto& worker : workers_) ThreadPoolStartWorker(*worker);
-  for (const auto& worker : workers_) ThreadPoolJoinWorker(*worker);
+  for (auto& worker : workers_) {
+    ThreadPoolJoinWorker(*worker);
+    ThreadPoolCloseWorker(worker);
+  }
   workers_.clear();
 }
 
