@@ -23,6 +23,27 @@ size_t FindAfterTwoZeros(std::span<const uint8_t> bytes, uint8_t third) {
   return bytes.size();
 }
 
+// Hands `put` each byte of the escaped unit with its offset, and returns the count. A unit that
+// ends in a zero byte, as one that ends in a cabac_zero_word does, takes a final escape byte
+// (H.264 7.4.1), so that no zero ends the unit and its zeros are not taken for the byte stream's.
+template <typename Put>
+size_t EscapeNalUnit(std::span<const uint8_t> unit, Put put) {
+  assert(!unit.empty());
+  size_t size = 0;
+  put(size++, unit[0]);
+  int zeros = 0;
+  for (const uint8_t byte : unit.subspan(1)) {
+    if (zeros == 2 && byte <= kEscapeByte) {
+      put(size++, kEscapeByte);
+      zeros = 0;
+    }
+    put(size++, byte);
+    zeros = byte == 0 ? zeros + 1 : 0;
+  }
+  if (zeros > 0) put(size++, kEscapeByte);
+  return size;
+}
+
 void AppendUnescaped(std::span<uint8_t> unit, NalUnitList& units) {
   units.push_back(unit.first(RemoveEmulationPrevention(unit)));
 }
@@ -92,19 +113,11 @@ size_t RemoveEmulationPrevention(std::span<uint8_t> unit) {
 }
 
 size_t WriteEscapedNalUnit(std::span<const uint8_t> unit, uint8_t* out) {
-  assert(!unit.empty());
-  size_t size = 0;
-  out[size++] = unit[0];
-  int zeros = 0;
-  for (const uint8_t byte : unit.subspan(1)) {
-    if (zeros == 2 && byte <= kEscapeByte) {
-      out[size++] = kEscapeByte;
-      zeros = 0;
-    }
-    out[size++] = byte;
-    zeros = byte == 0 ? zeros + 1 : 0;
-  }
-  return size;
+  return EscapeNalUnit(unit, [out](size_t at, uint8_t byte) { out[at] = byte; });
+}
+
+size_t EscapedSize(std::span<const uint8_t> unit) {
+  return EscapeNalUnit(unit, [](size_t, uint8_t) {});
 }
 
 size_t WriteAnnexBNalUnit(std::span<const uint8_t> unit, uint8_t* out) {

@@ -115,6 +115,9 @@ constexpr size_t MaxEscapedSize(size_t size) { return size + size / 2; }
 // `out` holds MaxEscapedSize(unit.size()) bytes.
 size_t WriteEscapedNalUnit(std::span<const uint8_t> unit, uint8_t* out);
 
+// What WriteEscapedNalUnit would return: NumBytesInNALunit of H.264 7.4.1.
+size_t EscapedSize(std::span<const uint8_t> unit);
+
 // The same after kStartCode, for which `out` has room too.
 size_t WriteAnnexBNalUnit(std::span<const uint8_t> unit, uint8_t* out);
 
