@@ -142,6 +142,24 @@ std::vector<Bin> BinsThatCarry(const CabacContextTable& contexts, std::mt19937& 
   return bins;
 }
 
+// A run of bypass bins goes in one call when `grouped`, as the binarisations code them.
+void EncodeBins(const std::vector<Bin>& bins, bool grouped, CabacEncoder& encoder) {
+  for (size_t i = 0; i < bins.size();) {
+    if (bins[i].context != kBypass) {
+      CabacEncodeDecision(encoder, bins[i].value, bins[i].context);
+      ++i;
+      continue;
+    }
+    const int most = grouped ? kCabacMaxBypassBins : 1;
+    uint32_t run = 0;
+    int count = 0;
+    do {
+      run = run << 1 | static_cast<uint32_t>(bins[i++].value);
+    } while (++count < most && i < bins.size() && bins[i].context == kBypass);
+    CabacEncodeBypass(encoder.interval, encoder.output, run, count);
+  }
+}
+
 TEST(CabacEngines, AgreeWithTheBitSerialCoder) {
   std::mt19937 random(1);
   for (int round = 0; round < 300; ++round) {
@@ -153,14 +171,12 @@ TEST(CabacEngines, AgreeWithTheBitSerialCoder) {
       CabacEncoder encoder{.contexts = contexts};
       writer.WriteBits(0, 3);
       CabacStartEncoder(encoder, writer);
-      for (const Bin& bin : bins) {
-        if (bin.context == kBypass) CabacEncodeBypass(encoder.interval, encoder.output, bin.value);
-        if (bin.context != kBypass) CabacEncodeDecision(encoder, bin.value, bin.context);
-      }
+      EncodeBins(bins, round % 2 != 0, encoder);
       CabacEncodeTerminate(encoder, true);
       const size_t counted = CabacBitsWritten(encoder);
       CabacFlush(encoder);
       EXPECT_EQ(writer.BitsWritten(), counted + 1);
+      EXPECT_EQ(CabacBinsCoded(encoder), bins.size() + 1) << "the terminating bin counts too";
     });
     ASSERT_EQ(code, "00011111" + SerialEncoder().Encode(bins, contexts)) << round;
 

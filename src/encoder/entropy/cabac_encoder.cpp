@@ -42,6 +42,7 @@ void CabacEncodeTerminate(CabacEncoder& encoder, bool bin) {
     interval.low += interval.range;
     interval.range = kCabacTerminateRange;
   }
+  ++interval.bins;
   CabacRenormalise(interval, encoder.output);
 }
 
@@ -51,7 +52,7 @@ void CabacFlush(CabacEncoder& encoder) {
   const uint64_t bits = encoder.interval.low >> (kCabacRangeBits - 1);
   ReleaseHeldWords(encoder.output, static_cast<uint32_t>(bits >> count));
   encoder.output.writer->WriteBits(static_cast<uint32_t>(bits), count);
-  encoder.interval = {};
+  encoder.interval = {.bins = encoder.interval.bins};
 }
 
 }  // namespace jvt

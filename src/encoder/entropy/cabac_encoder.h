@@ -28,6 +28,9 @@ struct CabacInterval {
   uint64_t low = 0;
   uint32_t range = kCabacInitialRange;
   int queued = 0;  // Below kCabacWordBits between bins.
+  // Decision, bypass and terminating bins since the start: what a decoder's DecodeBin() is called
+  // for, which H.264 7.4.2.10 bounds per picture.
+  uint64_t bins = 0;
 };
 
 inline constexpr int kCabacWordBits = 32;
@@ -43,7 +46,7 @@ struct CabacEncoder {
 void CabacStartEncoder(CabacEncoder& encoder, BitWriter& writer);
 
 // Ends the code after a terminating bin of 1, all but its last bit: that is the stop bit, which
-// WriteTrailingBits adds.
+// WriteTrailingBits adds. The count of bins stays.
 void CabacFlush(CabacEncoder& encoder);
 
 // The writer's bits and those that are held back. It grows by exactly what the bins cost.
@@ -51,6 +54,8 @@ inline size_t CabacBitsWritten(const CabacEncoder& encoder) {
   return encoder.output.writer->BitsWritten() +
          size_t{encoder.output.outstanding} * kCabacWordBits + encoder.interval.queued;
 }
+
+inline uint64_t CabacBinsCoded(const CabacEncoder& encoder) { return encoder.interval.bins; }
 
 // Takes 32 bits and the carry above them.
 [[gnu::cold]] void CabacPutWord(uint64_t word, CabacOutput& output);
@@ -83,6 +88,7 @@ inline size_t CabacBitsWritten(const CabacEncoder& encoder) {
   interval.low += range_mps & lps_mask;
   interval.range = range_mps ^ ((range_mps ^ range_lps) & lps_mask);
   context = row.next[is_lps];
+  ++interval.bins;
   CabacRenormalise(interval, output);
 }
 
@@ -93,6 +99,7 @@ inline constexpr int kCabacMaxBypassBins = 20;  // What `low` has room for above
                                                      uint32_t bins, int count = 1) {
   assert(count <= kCabacMaxBypassBins && bins >> count == 0);
   interval.low = (interval.low << count) + uint64_t{bins} * interval.range;
+  interval.bins += count;
   CabacQueueBits(interval, output, count);
 }
 
