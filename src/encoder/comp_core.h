@@ -100,6 +100,7 @@ struct CompFrameResult {
   bool coded = false;
   std::vector<uint8_t> taggedSlices;  // The picture in NalFraming::kTaggedSlices.
   NalUnitList nalUnits;               // The slices within it, unescaped.
+  uint64_t cabacBins = 0;             // Of all its slices; 0 with CAVLC.
   FrameMetaData meta;
 };
 

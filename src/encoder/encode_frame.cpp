@@ -162,6 +162,7 @@ Result CompEncodePicture(CompCore& core, const CompFrameRequest& request, CompFr
 
   core.frameSizeLimit.BeginPicture(request.limitFrameSizeInBits != 0);
   JVT_TRY(EncodeSlices(core, result.taggedSlices, result.nalUnits));
+  result.cabacBins = CabacBins(core.sliceJobTable);
   Deblock(core);
   InvalidateHalfSampleCache(frame.picture);
 
@@ -243,6 +244,7 @@ Result CompEncodeFrame(CompCore& core, const CompFrameRequest& request, CompFram
   result.coded = false;
   result.taggedSlices.clear();
   result.nalUnits.clear();
+  result.cabacBins = 0;
   Frame* const frame = SelectNextFrameToEncode(core.refStore);
   if (!frame) return Result::kOk;
   const Result outcome = TakeFrame(core, *frame, request, result);

@@ -28,6 +28,9 @@ class SliceCoder {
   // not be written.
   std::span<const uint8_t> Finish();
 
+  // The bins coded so far; 0 with CAVLC.
+  uint64_t CabacBins() const { return cabac_ ? CabacBinsCoded(encoder_) : 0; }
+
   // The trials code into a counter, from a copy of the state, so they leave the slice as it is.
   // Like the real write they fill in the counts of levels and the CABAC part of `mb.nbCur`.
 

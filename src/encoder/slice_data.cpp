@@ -116,6 +116,7 @@ class SliceEncoder {
       FinishMb(coder.WriteMb(mb_));
     }
     job_.nalUnit = coder.Finish();
+    job_.cabacBins = coder.CabacBins();
     return job_.nalUnit.empty() ? Result::kFailed : Result::kOk;
   }
 

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "encoder/comp_core.h"
+#include "encoder/entropy/bin_limit.h"
 #include "encoder/slice_data.h"
 
 namespace jvt {
@@ -34,12 +35,31 @@ void RunSliceJob(CompCore& core, SliceJob& job) {
   core.sliceContextPool.ReleaseSliceContext(context);
 }
 
-// `tagged` has the capacity, so the view that is returned stays valid.
-std::span<uint8_t> AppendTaggedSlice(std::span<const uint8_t> unit, std::vector<uint8_t>& tagged) {
-  const size_t size = kTaggedSliceHeaderBytes + unit.size();
+// `unit` and `zero_bytes` zeros after it. `tagged` has the capacity, so the view that is returned
+// stays valid.
+std::span<uint8_t> AppendTaggedSlice(std::span<const uint8_t> unit, size_t zero_bytes,
+                                     std::vector<uint8_t>& tagged) {
+  const size_t size = kTaggedSliceHeaderBytes + unit.size() + zero_bytes;
   for (const int shift : {24, 16, 8, 0}) tagged.push_back(static_cast<uint8_t>(size >> shift));
   tagged.insert(tagged.end(), kSliceTag.begin(), kSliceTag.end());
-  return {tagged.insert(tagged.end(), unit.begin(), unit.end()), unit.size()};
+  const auto payload = tagged.insert(tagged.end(), unit.begin(), unit.end());
+  tagged.resize(tagged.size() + zero_bytes, 0);
+  return {payload, unit.size() + zero_bytes};
+}
+
+// The jobs have all finished. Escaping only adds bytes, so most pictures are within the limit on
+// their unescaped sizes, and need no look at their bytes.
+int64_t CabacZeroWordsOf(const CompCore& core) {
+  if (!core.stream.pps.entropy_coding_mode_flag) return 0;
+  const std::vector<SliceJob>& jobs = core.sliceJobTable.jobs;
+  const uint64_t bins = CabacBins(core.sliceJobTable);
+  const int mbs = core.stream.sps.PicSizeInMbs();
+  uint64_t bytes = 0;
+  for (const SliceJob& job : jobs) bytes += job.nalUnit.size();
+  if (CabacZeroWordsFor(bins, bytes, mbs) == 0) return 0;
+  bytes = 0;
+  for (const SliceJob& job : jobs) bytes += EscapedSize(job.nalUnit);
+  return CabacZeroWordsFor(bins, bytes, mbs);
 }
 
 }  // namespace
@@ -99,9 +119,12 @@ Result EncodeSlices(CompCore& core, std::vector<uint8_t>& tagged_slices, NalUnit
     JVT_TRY(job.result);
     size += kTaggedSliceHeaderBytes + job.nalUnit.size();
   }
-  tagged_slices.reserve(size);
-  for (const SliceJob& job : jobs)
-    nal_units.push_back(AppendTaggedSlice(job.nalUnit, tagged_slices));
+  const size_t zero_bytes = kCabacZeroWordBytes * CabacZeroWordsOf(core);
+  tagged_slices.reserve(size + zero_bytes);
+  for (const SliceJob& job : jobs) {
+    const bool last = &job == &jobs.back();
+    nal_units.push_back(AppendTaggedSlice(job.nalUnit, last ? zero_bytes : 0, tagged_slices));
+  }
 
   if (core.currentFrame->pixInfo.sliceType == SliceType::kP) {
     core.intraRefreshPos.Advance(core.sliceJobTable.slices);
@@ -113,6 +136,12 @@ int64_t TextureBits(const SliceJobTable& table) {
   int64_t bits = 0;
   for (const SliceJob& job : table.jobs) bits += job.textureBits;
   return bits;
+}
+
+uint64_t CabacBins(const SliceJobTable& table) {
+  uint64_t bins = 0;
+  for (const SliceJob& job : table.jobs) bins += job.cabacBins;
+  return bins;
 }
 
 }  // namespace jvt

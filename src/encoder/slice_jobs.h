@@ -66,6 +66,7 @@ struct alignas(kCacheAlignment) SliceJob {
   Result result = Result::kOk;
   std::span<const uint8_t> nalUnit;  // In `out`, unescaped.
   int64_t textureBits = 0;
+  uint64_t cabacBins = 0;  // 0 with CAVLC.
 };
 
 // The current picture's jobs. Their buffers are kept for the next picture.
@@ -83,9 +84,13 @@ void BuildSliceJobTable(CompCore& core, int slice_count);
 // Whether no macroblock of the current picture will look for motion.
 bool IsEverySliceForcedIntra(const CompCore& core);
 
-// Runs the jobs and joins their units in NalFraming::kTaggedSlices. It fails if any slice does.
+// Runs the jobs and joins their units in NalFraming::kTaggedSlices, the last one with the
+// cabac_zero_words that the picture needs. It fails if any slice does.
 Result EncodeSlices(CompCore& core, std::vector<uint8_t>& tagged_slices, NalUnitList& nal_units);
 
 int64_t TextureBits(const SliceJobTable& table);
+
+// BinCountsInNALunits of H.264 7.4.2.10: the bins of all the picture's slices.
+uint64_t CabacBins(const SliceJobTable& table);
 
 }  // namespace jvt

@@ -7,6 +7,7 @@
 #include "support/allocation_watch.h"
 #include "support/clips.h"
 #include "support/encoded_stream.h"
+#include "support/streams.h"
 
 namespace jvt::test {
 namespace {
@@ -75,6 +76,31 @@ TEST_P(PresetTest, EveryFramingCarriesTheSameUnits) {
     params.outputDataFormat = framing;
     const EncodedStream stream = EncodeClip(params, clip);
     EXPECT_NE(stream.pictures.at(0).bytes, reference.pictures[0].bytes);
+    EXPECT_EQ(stream.AnnexB(), reference.AnnexB()) << static_cast<int>(framing);
+  }
+}
+
+// Coded at QP 0, the first picture of this stream ends in cabac_zero_words. Each framing carries
+// them: unescaped as zero bytes, escaped as 00 00 03 each, which leaves no zero byte at the end of
+// the unit (H.264 7.4.1).
+TEST(EncoderLibrary, CabacZeroWordsComeThroughEveryFraming) {
+  constexpr const char* kStream = "conformance/HCMP1_HHI_A";
+  JVT_REQUIRE_STREAM(kStream);
+  const Clip clip = DecodeClip(kStream, 1);
+  compParams params = ParseOptions("-20 0 -08 0 -37 1", 352, 288);
+  const EncodedStream reference = EncodeClip(params, clip);
+  ASSERT_EQ(FindRoundTripFault(reference, clip), "");
+  const struct {
+    NalFraming framing;
+    std::vector<uint8_t> end;
+  } framings[] = {{NalFraming::kStartCodes, {0, 0, 3, 0, 0, 3}},
+                  {NalFraming::kLength4, {0, 0, 3, 0, 0, 3}},
+                  {NalFraming::kTaggedSlices, {0, 0, 0, 0}}};
+  for (const auto& [framing, end] : framings) {
+    params.outputDataFormat = framing;
+    const EncodedStream stream = EncodeClip(params, clip);
+    const std::vector<uint8_t>& bytes = stream.pictures.at(0).bytes;
+    EXPECT_EQ(std::vector(bytes.end() - std::ssize(end), bytes.end()), end);
     EXPECT_EQ(stream.AnnexB(), reference.AnnexB()) << static_cast<int>(framing);
   }
 }

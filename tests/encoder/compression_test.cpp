@@ -130,6 +130,35 @@ TEST(Compression, ForbiddenModeIsNotChosenInB) {
   }
 }
 
+// H.264 7.4.2.10: a CABAC picture decodes into at most 32/3 bins for each byte of its slices,
+// besides 96 for each macroblock (RawMbBits / 32 for 8-bit 4:2:0). Coded finely, real video has
+// pictures that would not keep to that, and they end in just as many cabac_zero_words as they need.
+TEST(Compression, CabacPicturesKeepToTheBinLimit) {
+  constexpr const char* kStream = "conformance/HCMP1_HHI_A";
+  JVT_REQUIRE_STREAM(kStream);
+  EncodeJob job(DecodeClip(kStream, 5), "IBPBP");
+  job.params.entropyCodingMode = true;
+  const int64_t mbs = job.params.WidthInMbs() * job.params.HeightInMbs();
+  const auto fits = [mbs](uint64_t bins, uint64_t bytes) {
+    return 3 * static_cast<int64_t>(bins) <= 32 * static_cast<int64_t>(bytes) + 3 * 96 * mbs;
+  };
+  const struct { int qp, slices; } cases[] = {{0, 1}, {6, 1}, {10, 1}, {10, 4}, {26, 1}};
+  for (const auto [qp, slices] : cases) {
+    SCOPED_TRACE(testing::Message() << "QP " << qp << ", " << slices << " slices");
+    job.params.SetAllQps(qp);
+    job.params.slices = job.params.numberOfThreads = slices;
+    int padded = 0;
+    for (const EncodedPicture& picture : ExpectRoundTrip(job).pictures) {
+      EXPECT_GT(picture.cabacBins, 0u);
+      EXPECT_TRUE(fits(picture.cabacBins, picture.vclBytes)) << picture.meta.displayIndex;
+      if (picture.cabacZeroWords == 0) continue;
+      ++padded;
+      EXPECT_FALSE(fits(picture.cabacBins, picture.vclBytes - 3)) << "one word fewer would do";
+    }
+    EXPECT_EQ(padded > 0, qp < 26) << "the intra picture needs words up to QP 10";
+  }
+}
+
 // A stream to decode for real video, and the interDecision to code it with.
 using RealVideo = testing::TestWithParam<std::tuple<const char*, int>>;
 

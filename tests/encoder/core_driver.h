@@ -25,6 +25,9 @@ struct EncodeJob {
 
 struct EncodedPicture {
   FrameMetaData meta;
+  uint64_t cabacBins = 0;
+  uint64_t vclBytes = 0;   // Of its slices' NAL units, escaped.
+  int cabacZeroWords = 0;  // At the end of its last slice.
   std::vector<MbClass> mbClasses;
   std::vector<int> mbQps;
   std::vector<std::vector<MotionRecord>> mbMotion;  // Empty for an intra macroblock.

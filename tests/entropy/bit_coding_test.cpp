@@ -4,6 +4,7 @@
 #include <random>
 
 #include "decoder/entropy/cabac_decoder.h"
+#include "encoder/entropy/bin_limit.h"
 #include "encoder/entropy/cabac_encoder.h"
 #include "entropy/bit_strings.h"
 
@@ -191,6 +192,17 @@ TEST(CabacEngines, AgreeWithTheBitSerialCoder) {
     CabacStopDecoder(decoder, reader);
     EXPECT_EQ(reader.BitPosition(), code.size() + 1) << "behind the stop bit";
   }
+}
+
+// A CIF picture may code 96 bins for each of its 396 macroblocks and 32/3 for each byte; beyond
+// that each cabac_zero_word makes room for 32 bins.
+TEST(CabacZeroWords, AreTheFewestThatKeepTheBinsWithinTheLimit) {
+  const struct {
+    uint64_t bins, bytes;
+    int64_t words;
+  } cases[] = {{38016, 0, 0},    {38017, 0, 1},    {70016, 3000, 0}, {70017, 3000, 1},
+               {70048, 3000, 1}, {70049, 3000, 2}, {70080, 3000, 2}, {70081, 3000, 3}};
+  for (const auto& c : cases) EXPECT_EQ(CabacZeroWordsFor(c.bins, c.bytes, 396), c.words) << c.bins;
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// H.264 7.4.2.10 bounds the bins of a CABAC picture by the bytes of its slices. A picture that
+// decodes into more bins ends its last slice in cabac_zero_words until it fits (9.3.4.6).
+#pragma once
+
+#include <cstdint>
+
+namespace jvt {
+
+// RawMbBits of 8-bit 4:2:0: 256 luma and 2 x 64 chroma samples, 8 bits each.
+inline constexpr int64_t kRawMbBits = 256 * 8 + 2 * 64 * 8;
+
+// A cabac_zero_word is 0x0000 in the RBSP. Escaped it is 00 00 03, so each adds three bytes to
+// NumBytesInVclNALunits (a unit that ends in one takes its final 03 for that, H.264 7.4.1).
+inline constexpr int kCabacZeroWordBytes = 2;
+inline constexpr int kEscapedCabacZeroWordBytes = 3;
+
+// The fewest cabac_zero_words that a picture of `pic_size_in_mbs` macroblocks, whose slices code
+// `bins` bins in `vcl_bytes` bytes of NAL units, needs: k of H.264 9.3.4.6, or 0 if it is negative.
+constexpr int64_t CabacZeroWordsFor(uint64_t bins, uint64_t vcl_bytes, int pic_size_in_mbs) {
+  const int64_t excess = 3 * (32 * static_cast<int64_t>(bins) - kRawMbBits * pic_size_in_mbs);
+  if (excess <= 0) return 0;
+  const int64_t missing = (excess + 1023) / 1024 - static_cast<int64_t>(vcl_bytes);
+  return missing <= 0 ? 0 : (missing + kEscapedCabacZeroWordBytes - 1) / kEscapedCabacZeroWordBytes;
+}
+
+}  // namespace jvt
