@@ -94,11 +94,14 @@ void ConvertPictureToPacked422(int row_count, const PictureBuffer& picture, uint
 void ConvertPacked422ToPicture(PictureBuffer& picture, const uint8_t* source,
                                ptrdiff_t source_row_bytes, int rows, int width, int first_row) {
   assert(rows <= picture.paddedHeight && width <= picture.paddedWidth);
+  // A row of odd width holds the Cr and Y1 of its last pair wherever its bytes reach that far.
+  const int pixels = width % 2 != 0 && source_row_bytes >= 2 * (width + 1) ? width + 1 : width;
   for (ptrdiff_t y = first_row; y < rows; y += 2) {
     const uint8_t* upper = source + y * source_row_bytes;
     uint8_t* luma = picture.lumaPlane + y * picture.stride;
-    LoadRow(upper, luma, picture.chromaPlane + y / 2 * picture.stride, width);
-    LoadRow(y + 1 < rows ? upper + source_row_bytes : upper, luma + picture.stride, nullptr, width);
+    LoadRow(upper, luma, picture.chromaPlane + y / 2 * picture.stride, pixels);
+    LoadRow(y + 1 < rows ? upper + source_row_bytes : upper, luma + picture.stride, nullptr,
+            pixels);
   }
 }
 

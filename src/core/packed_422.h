@@ -33,9 +33,11 @@ void ConvertPictureToPacked422MappedSSE2(int row_count, const PictureBuffer& pic
                                          uint8_t* destination, ptrdiff_t row_bytes,
                                          const LumaTable& luma_table);
 
-// Reads the rows of 2 * `width` bytes from `first_row` (even) up to `rows`, and no byte more, into
-// the same rows of `picture`; chroma comes from the even rows. Odd sizes are made even by repeating
-// the last row or pixel; the rest of the picture is not touched.
+// Reads `width` pixels of each row from `first_row` (even) up to `rows` into the same rows of
+// `picture`; chroma comes from the even rows. Odd sizes are made even: an odd width by the Cr and
+// Y1 of the last pair where `source_row_bytes` reaches 2 * (`width` + 1), else by repeating the
+// last pixel and the Cr before it; odd rows by repeating the last row. Nothing past a row or past
+// the last row is read, and the rest of the picture is not touched.
 void ConvertPacked422ToPicture(PictureBuffer& picture, const uint8_t* source,
                                ptrdiff_t source_row_bytes, int rows, int width, int first_row = 0);
 

@@ -210,6 +210,41 @@ TEST_F(CompressorFrames, ClosingOrANewSessionLetsGoOfQueuedFrames) {
   ASSERT_EQ(driver_.Encode(clip_[0], TimingOf(13)), kOk);  // For the fixture's census.
 }
 
+// A '2vuy' row of odd width holds the whole of its last pair, and so the Cr of the last column.
+TEST_F(CompressorFrames, OddWidthKeepsTheColorOfItsLastColumn) {
+  constexpr int kWidth = 35, kHeight = 16;
+  constexpr std::array<uint8_t, 4> kPair = {128, 100, 128, 100}, kLastPair = {90, 100, 200, 100};
+  driver_.SetOption(option::kQuality, 1023);
+  ASSERT_EQ(driver_.Start(kWidth, kHeight), kOk);
+  const auto buffer = NewBuffer({kPixelFormat2vuy, kWidth, kHeight, 0, 0});
+  Lumivex::RxBufferLockBase(buffer.get(), 0);
+  ASSERT_GE(Lumivex::RxBufferRowBytes(buffer.get()), 2 * (kWidth + 1));
+  for (int y = 0; y < kHeight; ++y) {
+    uint8_t* row =
+        Lumivex::RxBufferBaseAddress(buffer.get()) + y * Lumivex::RxBufferRowBytes(buffer.get());
+    for (int x = 0; x + 1 < kWidth; x += 2) std::ranges::copy(kPair, row + 2 * x);
+    std::ranges::copy(kLastPair, row + 2 * (kWidth - 1));
+  }
+  Lumivex::RxBufferUnlockBase(buffer.get(), 0);
+  ASSERT_EQ(driver_.sequence.Encode(buffer.get(), TimingOf(0)), kOk);
+  ASSERT_EQ(driver_.sequence.Complete(), kOk);
+
+  const Clip decoded = driver_.Decode();
+  ASSERT_EQ(decoded.size(), 1u);
+  const DecodedPicture& picture = decoded[0];
+  const int chroma_width = (picture.width + 1) / 2, chroma_bytes = chroma_width * kHeight / 2;
+  ASSERT_EQ(chroma_width, (kWidth + 1) / 2);
+  for (int y = 0; y < kHeight / 2; ++y) {
+    // The last two columns of Cb, and chroma_bytes further on those of Cr.
+    const uint8_t* cb = &picture.planes[picture.width * kHeight + (y + 1) * chroma_width - 2];
+    const uint8_t* cr = cb + chroma_bytes;
+    EXPECT_NEAR(cb[0], kPair[0], 2) << y;
+    EXPECT_NEAR(cb[1], kLastPair[0], 2) << y;
+    EXPECT_NEAR(cr[0], kPair[2], 2) << y;
+    EXPECT_NEAR(cr[1], kLastPair[2], 2) << y;
+  }
+}
+
 struct Bar {
   std::array<uint8_t, 4> argb;
   std::array<int, 3> ycbcr;

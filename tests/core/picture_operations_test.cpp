@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -53,15 +54,48 @@ TEST(Packed422, RoundTripKeepsLumaAndTheChromaOfEvenRows) {
   }
 }
 
-TEST(Packed422, OddSizesRepeatTheLastPixelInsteadOfReadingOn) {
-  const std::vector<uint8_t> source = {10, 1, 20, 2, 11, 3};
-  FlatPicture picture(3, 1, 99, 99, 99);
-  ThreadPool pool(1);
-  LoadSourcePicture(pool, picture, source.data(), 6, 1, 3);
-  EXPECT_THAT(Bytes(picture.lumaPlane, 5), ElementsAre(1, 2, 3, 3, 99));
-  EXPECT_THAT(Bytes(picture.lumaPlane + picture.stride, 5), ElementsAre(1, 2, 3, 3, 99));
-  EXPECT_THAT(Bytes(picture.chromaPlane, 5), ElementsAre(10, 20, 11, 20, 99));
-  EXPECT_EQ(picture.lumaPlane[2 * picture.stride], 99);
+// An odd row ends in the pair Cb 11, Y0 3, Cr 21, Y1 4, which the row may cut after its Y0; the
+// pairs before it are 10, 1, 20, 2 and what follows in the row is 77. The one row is repeated.
+TEST(Packed422, OddSizesTakeTheLastPairWhereTheRowHoldsItAndNeverReadOn) {
+  const struct {
+    int width;
+    int rowBytes;
+    std::vector<uint8_t> lastLuma, lastChroma;  // From the last column on, as far as there is room.
+  } cases[] = {{1, 2, {3, 3, 99}, {11, 128, 99}},  {1, 4, {3, 4, 99}, {11, 21, 99}},
+               {3, 6, {3, 3, 99}, {11, 20, 99}},   {3, 8, {3, 4, 99}, {11, 21, 99}},
+               {3, 16, {3, 4, 99}, {11, 21, 99}},  {31, 62, {3, 3, 99}, {11, 20, 99}},
+               {31, 64, {3, 4, 99}, {11, 21, 99}}, {33, 80, {3, 4, 99}, {11, 21, 99}}};
+  constexpr std::array<uint8_t, 4> kPair = {10, 1, 20, 2}, kLastPair = {11, 3, 21, 4};
+  for (const KernelForm kernel_form : {KernelForm::kPlain, KernelForm::kSse2}) {
+    const ScopedKernelForm form(kernel_form);
+    for (const auto& c : cases) {
+      // Exactly one row, so that the address sanitizer sees a read past it.
+      std::vector<uint8_t> source(c.rowBytes, 77);
+      const int last = 2 * (c.width - 1);
+      for (int i = 0; i < last; i += 4) std::ranges::copy(kPair, &source[i]);
+      std::copy_n(kLastPair.begin(), std::min(4, c.rowBytes - last), &source[last]);
+      FlatPicture picture(c.width, 1, 99, 99, 99);
+      ThreadPool pool(1);
+      LoadSourcePicture(pool, picture, source.data(), c.rowBytes, 1, c.width);
+
+      std::vector<uint8_t> luma, chroma;
+      for (int x = 0; x < c.width - 1; ++x) {
+        luma.push_back(kPair[2 * (x % 2) + 1]);
+        chroma.push_back(kPair[2 * (x % 2)]);
+      }
+      luma.insert(luma.end(), c.lastLuma.begin(), c.lastLuma.end());
+      chroma.insert(chroma.end(), c.lastChroma.begin(), c.lastChroma.end());
+      const int columns = std::min(c.width + 2, picture.paddedWidth);
+      luma.resize(columns);
+      chroma.resize(columns);
+      SCOPED_TRACE(testing::Message() << "width " << c.width << " in " << c.rowBytes << " bytes, "
+                                      << (kernel_form == KernelForm::kSse2 ? "SSE2" : "plain"));
+      EXPECT_EQ(Bytes(picture.lumaPlane, columns), luma);
+      EXPECT_EQ(Bytes(picture.lumaPlane + picture.stride, columns), luma);
+      EXPECT_EQ(Bytes(picture.chromaPlane, columns), chroma);
+      EXPECT_EQ(picture.lumaPlane[2 * picture.stride], 99);
+    }
+  }
 }
 
 TEST(PictureFills, CoverExactlyTheirMacroblocks) {
