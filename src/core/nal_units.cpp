@@ -24,8 +24,9 @@ size_t FindAfterTwoZeros(std::span<const uint8_t> bytes, uint8_t third) {
 }
 
 // Hands `put` each byte of the escaped unit with its offset, and returns the count. A unit that
-// ends in a zero byte, as one that ends in a cabac_zero_word does, takes a final escape byte
-// (H.264 7.4.1), so that no zero ends the unit and its zeros are not taken for the byte stream's.
+// ends in cabac_zero_words ends in 00 00 and takes a final escape byte (H.264 7.4.1), so that its
+// zeros are not taken for the byte stream's. A single zero at the end, which no RBSP has, stays as
+// it is: a reader removes a 03 only after 00 00.
 template <typename Put>
 size_t EscapeNalUnit(std::span<const uint8_t> unit, Put put) {
   assert(!unit.empty());
@@ -40,7 +41,7 @@ size_t EscapeNalUnit(std::span<const uint8_t> unit, Put put) {
     put(size++, byte);
     zeros = byte == 0 ? zeros + 1 : 0;
   }
-  if (zeros > 0) put(size++, kEscapeByte);
+  if (zeros == 2) put(size++, kEscapeByte);
   return size;
 }
 

@@ -91,18 +91,30 @@ TEST(NalUnits, SamplesAreSplitWithinTheirBounds) {
   }
 }
 
-// Every other unit ends in cabac_zero_words, which must come back too.
+// A third of the units end in cabac_zero_words, which must come back too. Another third end in a
+// stray zero byte, which no RBSP has and a byte stream cannot tell from its own zeros, but a
+// length-prefixed framing keeps.
 TEST(NalUnits, EscapedUnitsHoldNoStartCodeAndComeBackWhole) {
   std::mt19937 random(1);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 3000; ++round) {
     Bytes unit = {0x65};
     for (int i = random() % 40; i > 0; --i) unit.push_back(random() % 3 ? 0 : random() % 5);
     unit.push_back(0x80);
-    if (round % 2) unit.resize(unit.size() + 2 * (1 + random() % 3), 0);
+    const int ending = round % 3;
+    if (ending == 1) unit.resize(unit.size() + 2 * (1 + random() % 3), 0);
+    if (ending == 2) unit.resize(unit.size() + 1 + 2 * (random() % 3), 0);
+
+    Bytes escaped(MaxEscapedSize(unit.size()));
+    escaped.resize(WriteEscapedNalUnit(unit, escaped.data()));
+    EXPECT_EQ(escaped.size(), EscapedSize(unit));
+    Bytes unescaped = escaped;
+    unescaped.resize(RemoveEmulationPrevention(unescaped));
+    ASSERT_EQ(unescaped, unit);
+    if (ending == 2) continue;
+
+    EXPECT_NE(escaped.back(), 0) << "H.264 7.4.1 lets no unit end in a zero byte";
     Bytes sample(kStartCode.size() + MaxEscapedSize(unit.size()));
     sample.resize(WriteAnnexBNalUnit(unit, sample.data()));
-    EXPECT_EQ(sample.size(), kStartCode.size() + EscapedSize(unit));
-    EXPECT_NE(sample.back(), 0) << "H.264 7.4.1 lets no unit end in a zero byte";
     NalUnitList list;
     SplitStartCodeNalUnits(sample, list);
     ASSERT_EQ(list.size(), 1u);
