@@ -20,6 +20,22 @@ uint32_t FrameSizeInMbs(const compParams& params) {
   return params.WidthInMbs() * params.HeightInMbs();
 }
 
+// Neither side of a frame may exceed Sqrt(8 x MaxFS) macroblocks (H.264 A.3.1 f). The root is whole
+// for MaxFS 8192 alone, so the side is compared squared, in 64 bits.
+constexpr bool SideFits(uint32_t side_mbs, const LevelLimits& level) {
+  return uint64_t{side_mbs} * side_mbs <= uint64_t{8} * level.maxFs;
+}
+
+// MaxFS never falls from one row to the next, so a level above one that holds the frame holds it
+// too, sides included: a rise to the level of an analysis pass keeps the picture within its level.
+constexpr bool FrameLimitsRiseWithTheLevel() {
+  for (size_t row = 1; row < kLevelLimits.size(); ++row) {
+    if (kLevelLimits[row].maxFs < kLevelLimits[row - 1].maxFs) return false;
+  }
+  return true;
+}
+static_assert(FrameLimitsRiseWithTheLevel());
+
 void DetermineProfile(compParams& params) {
   const bool baseline = params.profileBits & kProfileBaseline;
   if (!(params.profileBits & (kProfileBaseline | kProfileMain | kProfileExtended))) {
@@ -37,6 +53,7 @@ struct Demand {
   double bitRate;
   double bufferBits;
   uint32_t frameMbs;
+  uint32_t widthMbs, heightMbs;
   double framesPerSec;
   double mbsPerSec;
 };
@@ -56,7 +73,12 @@ Demand MeasureDemand(const compParams& params) {
   }
   const double bit_rate = LevelBitRate(params);
   const uint32_t frame_mbs = FrameSizeInMbs(params);
-  return {bit_rate, std::trunc(bit_rate * params.cpbSizeInSecOfPlaybackTime), frame_mbs, frame_rate,
+  return {bit_rate,
+          std::trunc(bit_rate * params.cpbSizeInSecOfPlaybackTime),
+          frame_mbs,
+          static_cast<uint32_t>(params.WidthInMbs()),
+          static_cast<uint32_t>(params.HeightInMbs()),
+          frame_rate,
           std::trunc(frame_mbs * frame_rate + 0.5)};
 }
 
@@ -66,7 +88,8 @@ bool Fits(const compParams& params, const Demand& demand, const LevelLimits& lev
     return false;
   }
   return demand.bitRate <= level.maxBr * 1000.0 && demand.bufferBits <= level.maxCpb * 1000.0 &&
-         demand.frameMbs <= level.maxFs && demand.mbsPerSec <= level.maxMbps &&
+         demand.frameMbs <= level.maxFs && SideFits(demand.widthMbs, level) &&
+         SideFits(demand.heightMbs, level) && demand.mbsPerSec <= level.maxMbps &&
          NumRefFrames(params) <= MaxDpbFrames(level, demand.frameMbs);
 }
 

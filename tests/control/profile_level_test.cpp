@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
 #include <tuple>
 
 #include "control/encoder_limits.h"
@@ -77,6 +78,49 @@ TEST(Level, LowestThatFitsIsChosen) {
     c.change(p);
     DetermineProfileAndLevel(p);
     EXPECT_EQ(p.constraint_set3_flag ? k1b : p.level_idc, c.level) << "row " << &c - cases;
+  }
+}
+
+// At 64,000 bit/s and one frame a second every row holds the rate and the macroblock rate, so the
+// frame size and its sides alone pick the level; the rate also keeps the fixed-QP headroom out.
+TEST(Level, BothSidesMustFit) {
+  constexpr int kNone = 0;  // No level holds the sides: the highest is assumed, with a diagnostic.
+  const struct {
+    int width, height, level;
+  } cases[] = {
+      // Ordinary sizes: the lowest MaxFS that holds the frame decides.
+      {176, 144, 10},
+      {352, 288, 11},
+      {720, 576, 22},
+      {1280, 720, 31},
+      {1920, 1080, 40},
+      // Up to MaxFS 396 a side holds 56 macroblocks; 57 need level 2.1.
+      {896, 16, 11},
+      {912, 16, 21},
+      {16, 912, 21},
+      {1280, 96, 22},
+      {1920, 128, 31},
+      // Level 4 holds exactly 256, level 5 holds 420 and level 5.1 543; the encoder refuses 544 at
+      // open, but the search must still not settle on a level that the sides break.
+      {4096, 16, 40},
+      {4112, 16, 50},
+      {16, 8192, 51},
+      {16, 8688, 51},
+      {8704, 16, kNone},
+      {16, 8704, kNone},
+  };
+  for (const auto& c : cases) {
+    compParams p;
+    std::tie(p.width, p.height) = std::pair(c.width, c.height);
+    p.initialFramesPerSec = 1;
+    p.initialBitsPerSec = 64'000;
+    testing::internal::CaptureStdout();
+    DetermineProfileAndLevel(p);
+    const bool assumed =
+        testing::internal::GetCapturedStdout().find("Cannot determine level") != std::string::npos;
+    EXPECT_EQ(std::tuple(p.level_idc, p.constraint_set3_flag, assumed),
+              std::tuple(c.level == kNone ? 51 : c.level, false, c.level == kNone))
+        << c.width << "x" << c.height;
   }
 }
 
