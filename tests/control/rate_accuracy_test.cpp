@@ -93,5 +93,25 @@ TEST_P(RateAccuracy, TenSecondsOfVideoMeetTheTarget) {
   expect_followed(kLow, kMiddle, streams[1]);
 }
 
+// However the settings lay out the pictures, the targets of a key-frame period add up to its share.
+TEST(MacroblockModelAccuracy, FiveSecondsMeetTheTargetWithEachPattern) {
+  if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
+  JVT_REQUIRE_STREAM(kStream);
+  constexpr int kRate = 1'000'000;
+  const Clip clip = DecodeClip(kStream, 5 * kFramesPerSec);
+  for (const char* key_frames : {"", " -22 15"}) {
+    for (const int b_pictures : {0, 1, 3}) {
+      const std::string options = "-68 -30 2 -35 1 -21 " + std::to_string(kFramesPerSec) + " -20 " +
+                                  std::to_string(kRate) + " -06 " + std::to_string(b_pictures) +
+                                  key_frames;
+      const MutedDiagnostics muted;
+      const EncodedStream stream =
+          EncodeClip(ParseOptions(options, clip[0].width, clip[0].height), clip);
+      ASSERT_EQ(stream.result, Result::kOk) << options;
+      EXPECT_NEAR(BitsPerSec(stream) / kRate, 1, 0.15) << options;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace jvt::test

@@ -406,6 +406,38 @@ TEST(RateQpModel, SpendsItsTarget) {
   }
 }
 
+TEST(RateQpModel, TargetsOfAPeriodAddUpToItsFrames) {
+  // The sums of 10 for each I, 1.5 for each P and 0.5 for each B picture, over the period.
+  const struct {
+    KeyFramePattern pattern;
+    double frames, sum;
+  } cases[] = {
+      {{.bPictures = 0}, 1, 1.5},
+      {{.bPictures = 1}, 2, 2},
+      {{.bPictures = 3}, 4, 3},
+      {{.idrPeriod = 15, .bPictures = 0}, 15, 10 + 14 * 1.5},
+      {{.idrPeriod = 15, .bPictures = 1}, 15, 10 + 7 * 1.5 + 7 * 0.5},
+      // The last B picture before an IDR picture becomes a P picture: IBBPBBPBBPBBPBP.
+      {{.idrPeriod = 15, .bPictures = 2}, 15, 10 + 5 * 1.5 + 9 * 0.5},
+      {{.idrPeriod = 15, .bPictures = 3}, 15, 10 + 4 * 1.5 + 10 * 0.5},
+      // Before an I picture, the run is only cut short: IBBBPBBBPBBBPBB.
+      {{.iPeriod = 15, .bPictures = 3}, 15, 10 + 3 * 1.5 + 11 * 0.5},
+      // Two stretches of 12 that an I picture ends, then one of 6 before the IDR picture.
+      {{.idrPeriod = 30, .iPeriod = 12, .bPictures = 1}, 30, 3 * 10 + 13 * 1.5 + 14 * 0.5},
+      {{.idrPeriod = 15, .iPeriod = 15, .bPictures = 1}, 15, 10 + 7 * 1.5 + 7 * 0.5},
+      {{.idrPeriod = 15, .iPeriod = 40, .bPictures = 1}, 15, 10 + 7 * 1.5 + 7 * 0.5},
+      {{.idrPeriod = 2, .bPictures = 1}, 2, 10 + 1.5},
+      {{.idrPeriod = 1, .bPictures = 3}, 1, 10},
+      {{.iPeriod = 1, .bPictures = 3}, 1, 10},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(MbModelTargetScale(c.pattern), c.frames / c.sum)
+        << c.pattern.idrPeriod << " " << c.pattern.iPeriod << " " << c.pattern.bPictures;
+  }
+  // These targets stay as they were, to the bit.
+  EXPECT_EQ(MbModelTargetScale({.bPictures = 1}), 1.0);
+}
+
 TEST(RateQpModel, LargeMacroblockTargetsDoNotWrap) {
   // Macroblocks that stay under a target just above 16 bits must not look like an overrun.
   const MbBits bits = {.total = 30'000, .texture = 30'000};

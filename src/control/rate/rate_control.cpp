@@ -1,5 +1,6 @@
 #include "control/rate/rate_control.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "control/rate/bit_alloc.h"
@@ -13,8 +14,51 @@
 namespace jvt {
 namespace {
 
-// The targets of the macroblock model, in average pictures.
+// The targets of the macroblock model, in average pictures, before MbModelTargetScale.
 constexpr ByPictureType<double> kMbModelTargets = {.i = 10, .p = 1.5, .b = 0.5};
+
+using PictureCounts = ByPictureType<int64_t>;
+
+// The pictures of `frames` frames from an I or IDR picture up to the next one. After the intra
+// picture, each run of `b_pictures` B pictures is closed by a P picture, and the last run is cut
+// short. Before an IDR picture a P picture takes the place of its last B picture, which could not
+// come after the IDR picture in decoding order; before an I picture the run takes that as its later
+// reference.
+PictureCounts CountStretch(int64_t frames, int b_pictures, bool ends_before_idr) {
+  const int64_t after_intra = frames - 1;
+  int64_t p = after_intra / (b_pictures + 1);
+  if (ends_before_idr && after_intra % (b_pictures + 1) != 0) ++p;
+  return {.i = 1, .p = p, .b = after_intra - p};
+}
+
+double TargetSum(const PictureCounts& counts) {
+  return kMbModelTargets.i * counts.i + kMbModelTargets.p * counts.p + kMbModelTargets.b * counts.b;
+}
+
+// The periods in frames as the settings hold them when the controllers start: the core has by then
+// derived from seconds those that rate control is to heed (rcMotionHint). A period that a known
+// count of frames does not reach brings no I picture after the first. Scene changes and requested
+// key frames add IDR pictures, and the variable pattern ends runs of B pictures early where the
+// motion asks; the settings give only the regular key frames and the longest runs, so the targets
+// plan for those.
+KeyFramePattern KeyFramePatternOf(const compParams& params) {
+  const auto period = [count = params.numberOfFramesToEncode](uint32_t frames) -> uint32_t {
+    if (frames == kIntervalNotSet || (count != 0 && frames >= count)) return 0;
+    return frames;
+  };
+  const bool variable = params.precompFrameTypeSelection == FrameTypeSelection::kVariable;
+  const int run = params.num_non_ref_frames;
+  return {.idrPeriod = period(params.idrIntervalInFrames),
+          .iPeriod = period(params.ifrmIntervalInFrames),
+          .bPictures = variable ? std::min(run, kLongestVariableBRun) : run};
+}
+
+ByPictureType<double> MbModelTargets(const compParams& params) {
+  const double scale = MbModelTargetScale(KeyFramePatternOf(params));
+  return {.i = kMbModelTargets.i * scale,
+          .p = kMbModelTargets.p * scale,
+          .b = kMbModelTargets.b * scale};
+}
 
 // Every controller whose bit is set in rcType sees every picture; the last one sets the picture's
 // QP.
@@ -24,7 +68,10 @@ class RcState final : public RateControl {
     const int mb_count = params.WidthInMbs() * params.HeightInMbs();
     rate_.Follow(params.initialBitsPerSec, params.initialFramesPerSec);
     if (params.rcType & kRcPictureLevel) picture_level_.emplace(params, rate_);
-    if (params.rcType & kRcMacroblockModel) mb_model_.emplace(mb_count);
+    if (params.rcType & kRcMacroblockModel) {
+      mb_model_.emplace(mb_count);
+      mb_targets_ = MbModelTargets(params);
+    }
     if (params.rcType & kRcBitAlloc) bit_alloc_.emplace(rate_, ActiveReferenceCount(params));
     limit_qps_ = picture_level_ && params.rcQpLimitMode;
     low_rate_ = IsLowRate(rate_, mb_count);
@@ -42,7 +89,7 @@ class RcState final : public RateControl {
     if (mb_model_) {
       qp = picture.lastQps.Before(type).value_or(kUninformedQp);
       mb_model_->BeginFrame(data.mbMotionResults, data.precompAnalysis, type,
-                            TruncateToInt(rate_.BitsPerPicture() * kMbModelTargets[type]));
+                            TruncateToInt(rate_.BitsPerPicture() * mb_targets_[type]));
     }
     if (bit_alloc_) qp = bit_alloc_->ChooseFrameQp(frame, picture.refLists, rate_);
     if (limit_qps_) qp = LimitQpByOtherTypes(type, qp, picture.lastQps, low_rate_);
@@ -66,12 +113,32 @@ class RcState final : public RateControl {
   PictureRate rate_;  // The last usable one that a frame came with.
   std::optional<PicRcModel> picture_level_;
   std::optional<RateQpModel> mb_model_;
+  ByPictureType<double> mb_targets_;  // In average pictures.
   std::optional<BitAlloc> bit_alloc_;
   bool limit_qps_ = false;
   bool low_rate_ = false;  // Of the rate at the start.
 };
 
 }  // namespace
+
+double MbModelTargetScale(const KeyFramePattern& pattern) {
+  const int b = pattern.bPictures;
+  if (pattern.idrPeriod == 0 && pattern.iPeriod == 0) {
+    // The first picture, the only I picture, is left out: each P picture and its run of B
+    // pictures make a period.
+    return (1.0 + b) / (kMbModelTargets.p + kMbModelTargets.b * b);
+  }
+  if (pattern.idrPeriod == 0) {
+    return pattern.iPeriod / TargetSum(CountStretch(pattern.iPeriod, b, false));
+  }
+  // Each IDR picture starts the I period anew, so the last stretch before it may be shorter.
+  const int64_t idr = pattern.idrPeriod;
+  const int64_t i = pattern.iPeriod != 0 && pattern.iPeriod < idr ? pattern.iPeriod : idr;
+  const int64_t before_i = (idr - 1) / i;  // Stretches that an I picture ends.
+  const double sum = before_i * TargetSum(CountStretch(i, b, false)) +
+                     TargetSum(CountStretch(idr - before_i * i, b, true));
+  return idr / sum;
+}
 
 std::unique_ptr<RateControl> RC_Init(const compParams& params) {
   return std::make_unique<RcState>(params);
