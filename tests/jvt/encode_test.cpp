@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "control/multipass/cpb.h"
 #include "support/clips.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
@@ -48,6 +52,43 @@ ProgramRun RunOnTerminal(const std::string& command) {
   int status = 0;
   waitpid(child, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+// What the player's buffer makes of a stream from jvt: the pictures that are late, and the most
+// bits that are then still to come.
+struct Underflows {
+  uint64_t pictures = 0;
+  uint64_t worstBits = 0;
+};
+
+// Each picture enters with all the bytes of the stream that belong to it: from the start code of
+// the first unit after the slices of the picture before (H.264 7.4.1.2.3) to that of the next.
+Underflows ReplayThroughBuffer(std::vector<uint8_t> stream, int peak_rate, double seconds,
+                               double frames_per_second) {
+  NalUnitList units;
+  SplitStartCodeNalUnits(stream, units);
+  std::vector<size_t> starts;
+  bool after_slice = true;
+  for (const auto unit : units) {
+    const bool is_slice = IsSlice(UnpackNalHeader(unit[0]).nal_unit_type);
+    const bool first_slice = is_slice && unit[1] >= 0x80;  // first_mb_in_slice is 0.
+    if (after_slice && (!is_slice || first_slice)) {
+      starts.push_back(unit.data() - stream.data() - kStartCode.size());
+    }
+    after_slice = is_slice;
+  }
+  starts.push_back(stream.size());
+
+  CPB cpb(peak_rate, std::round(peak_rate * seconds), false, 1000 / frames_per_second);
+  for (size_t i = 0; i + 1 < starts.size(); ++i) cpb.AddUnit(8 * (starts[i + 1] - starts[i]));
+  Underflows found;
+  for (const CPBUnit& unit : cpb.units()) {
+    if (unit.msecInCPB() >= 0) continue;
+    ++found.pictures;
+    found.worstBits =
+        std::max<uint64_t>(found.worstBits, std::llround(-unit.msecInCPB() * cpb.bitsPerMs()));
+  }
+  return found;
 }
 
 class Encode : public testing::Test {
@@ -148,6 +189,55 @@ TEST_F(Encode, OptionsShapeTheStream) {
   }
   const auto samples = SplitIntoSamples(ReadFile(scratch_ / "out.264"));
   EXPECT_EQ(samples.at(0).picture.value().sps.vui.hrd.cpb_size_value_minus1[0], 400000u / 16384);
+}
+
+// Where the buffer still runs dry, a line before the figures says so; the stream is written all
+// the same. Only multi-pass work keeps the buffer, so only there is the stream checked against it.
+TEST_F(Encode, UnderflowsOfTheBufferAreTold) {
+  scratch_.Write("in.y4m", Y4mOf(clip_));
+  const struct {
+    const char* usage;
+    int bitRate, peakRate;
+    float seconds;
+    bool warns;
+  } cases[] = {{"multi", 1'000'000, 100'000, 0.001f, true},  // Every picture is more than 100 bits.
+               {"multi", 200'000, 400'000, 0.2f, false},
+               {"single", 1'000'000, 100'000, 0.001f, false}};
+  for (const auto& c : cases) {
+    const std::string options =
+        std::string("--usage ") + c.usage + " --bitrate " + std::to_string(c.bitRate) + " --peak " +
+        std::to_string(c.peakRate) + " --buffer " + std::to_string(c.seconds);
+    SCOPED_TRACE(options);
+    const ProgramRun run = Run("in.y4m out.264 " + options);
+    EXPECT_EQ(run.status, 0);
+    const Underflows expected =
+        ReplayThroughBuffer(ReadFile(scratch_ / "out.264"), c.peakRate, c.seconds, 30000 / 1001.0);
+    if (c.usage == std::string("multi")) {
+      EXPECT_EQ(expected.pictures > 0, c.warns);
+    }
+    if (!c.warns) {
+      EXPECT_TRUE(run.SaidOneLine()) << run.text;
+      continue;
+    }
+    EXPECT_EQ(expected.pictures, clip_.size());
+    const size_t line_end = run.text.find('\n');
+    ASSERT_NE(line_end, std::string::npos) << run.text;
+    EXPECT_THAT(run.text.substr(line_end + 1), testing::MatchesRegex("[0-9]+ frames, [^\n]*\n"));
+    std::array<char, 32> pictures{}, bits{};
+    ASSERT_EQ(
+        std::sscanf(run.text.substr(0, line_end).c_str(),
+                    "jvt: %31[0-9,] of 12 pictures underflow the 100-bit buffer, the worst by "
+                    "%31[0-9,] bits",
+                    pictures.data(), bits.data()),
+        2)
+        << run.text;
+    const auto number = [](std::string digits) {
+      std::erase(digits, ',');
+      return std::stoull(digits);
+    };
+    EXPECT_EQ(number(pictures.data()), expected.pictures);
+    EXPECT_EQ(number(bits.data()), expected.worstBits);
+  }
 }
 
 TEST_F(Encode, PipesGiveTheSameStreamAsFiles) {

@@ -4,6 +4,7 @@
 #include <future>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/block_geometry.h"
 #include "core/level_limits.h"
 #include "jvt/encode_settings.h"
+#include "jvt/player_buffer.h"
 #include "jvt/plug_in.h"
 #include "jvt/progress.h"
 #include "jvt/stream_writer.h"
@@ -184,9 +186,16 @@ void Encode(const EncodeOptions& options) {
   Require(sequence.Open(), "open the compressor");
   RequireCodableSize(clip, sequence);
 
-  StreamWriter writer(options.output, sequence);
+  std::optional<PlayerBuffer> buffer;
+  if (ControlsBuffer(options))
+    buffer.emplace(options.peakRate, options.bufferSeconds, clip.format().rate);
+  StreamWriter writer(options.output, sequence, buffer ? &*buffer : nullptr);
   const int passes = EncodeClip(options, clip, sequence, writer);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  // The stream is whole, so this is no failure; but a player would wait for the pictures that it
+  // names. The line of figures stays the last.
+  const std::string warning = buffer ? buffer->Warning() : "";
+  if (!warning.empty()) std::cerr << "jvt: " + warning + '\n';
   std::cerr << Summary(options, clip.format(), writer, passes, elapsed.count()) + '\n';
 }
 

@@ -65,12 +65,15 @@ void Configure(const EncodeOptions& options, const ClipFormat& format,
   }
 }
 
+bool ControlsBuffer(const EncodeOptions& options) {
+  return options.usage == EncodeUsage::kMulti && options.bitRate != 0 && options.peakRate != 0;
+}
+
 std::string UnusedOptions(const EncodeOptions& options) {
   std::string names;
   if (options.usage == EncodeUsage::kCapture && options.bitRate != 0) names += " --bitrate";
   if (options.usage == EncodeUsage::kConference && options.bFrames > 0) names += " --bframes";
-  const bool controls_buffer = options.usage == EncodeUsage::kMulti && options.bitRate != 0;
-  if (!controls_buffer && options.peakRate != 0) names += " --peak --buffer";
+  if (!ControlsBuffer(options) && options.peakRate != 0) names += " --peak --buffer";
   return names.erase(0, 1);
 }
 

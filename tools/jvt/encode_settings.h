@@ -13,6 +13,10 @@ namespace jvt::tool {
 void Configure(const EncodeOptions& options, const ClipFormat& format,
                lumivex::CompressionSequence& sequence);
 
+// Whether the compressor is to keep the player's buffer that `--peak` and `--buffer` describe from
+// running dry.
+bool ControlsBuffer(const EncodeOptions& options);
+
 // The options that were given and mean nothing to the usage, such as "--bframes"; empty if none.
 std::string UnusedOptions(const EncodeOptions& options);
 

@@ -5,6 +5,7 @@
 #include "common/annex_b.h"
 #include "common/failure.h"
 #include "component/avc_config.h"
+#include "jvt/player_buffer.h"
 #include "jvt/plug_in.h"
 
 namespace jvt::tool {
@@ -12,8 +13,9 @@ namespace jvt::tool {
 using lumivex::CompressedSample;
 using lumivex::Status;
 
-StreamWriter::StreamWriter(std::string path, const lumivex::CompressionSequence& sequence)
-    : file_(std::move(path)), sequence_(sequence) {}
+StreamWriter::StreamWriter(std::string path, const lumivex::CompressionSequence& sequence,
+                           PlayerBuffer* buffer)
+    : file_(std::move(path)), sequence_(sequence), buffer_(buffer) {}
 
 lumivex::SampleSink StreamWriter::Sink() {
   const auto deliver = [](const CompressedSample& sample, void* reference) {
@@ -39,6 +41,7 @@ void StreamWriter::Write(const CompressedSample& sample) {
   if ((sample.flags & lumivex::kSampleNotSync) == 0) AppendParameterSets();
   if (!AppendSampleToStream(sample.bytes, bytes_)) throw Failure("a sample is malformed");
   file_.Write(bytes_);
+  if (buffer_) buffer_->AddPicture(bytes_.size());
   ++sample_count_;
   byte_count_ += bytes_.size();
 }

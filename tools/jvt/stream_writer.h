@@ -11,10 +11,14 @@
 
 namespace jvt::tool {
 
+class PlayerBuffer;
+
 class StreamWriter {
  public:
-  // The parameter sets of `sequence` go before every IDR picture.
-  StreamWriter(std::string path, const lumivex::CompressionSequence& sequence);
+  // The parameter sets of `sequence` go before every IDR picture. Each picture written also goes
+  // into `buffer`, if there is one; it must outlive the writer.
+  StreamWriter(std::string path, const lumivex::CompressionSequence& sequence,
+               PlayerBuffer* buffer = nullptr);
 
   lumivex::SampleSink Sink();
   // No exception may pass through the compressor. This throws the one that made the sink fail.
@@ -30,6 +34,7 @@ class StreamWriter {
 
   StagedFile file_;
   const lumivex::CompressionSequence& sequence_;
+  PlayerBuffer* buffer_;
   std::vector<uint8_t> bytes_;
   std::exception_ptr failure_;
   uint64_t sample_count_ = 0;
