@@ -73,6 +73,9 @@ void Collect(const CompCore& core, const CompFrameResult& result, EncodedClip& e
   for (const auto unit : result.nalUnits) picture.vclBytes += EscapedSize(unit);
   const std::span<const uint8_t> last = result.nalUnits.back();
   picture.cabacZeroWords = static_cast<int>(last.size() - TrimTrailingZeros(last).size()) / 2;
+  for (const SliceJob& job : core.sliceJobTable.jobs) {
+    picture.slices.push_back({job.mbs.mbCount, job.nalUnit.size(), job.cabacBins});
+  }
   for (int mb_addr = 0; mb_addr < core.stream.sps.PicSizeInMbs(); ++mb_addr) {
     const MotionRecord* motion = frame.motionRecords.MbRecords(mb_addr);
     const int count = frame.motionRecords.IsIntraMb(mb_addr) ? 0 : motion->mbRecordCount;

@@ -23,8 +23,16 @@ struct EncodeJob {
   std::function<void(int coded, CompCore&, CompFrameRequest&)> beforePicture;
 };
 
+// One slice of a picture, as its job left it.
+struct EncodedSlice {
+  int mbCount = 0;
+  size_t unitBytes = 0;  // Of its NAL unit, unescaped and without cabac_zero_words.
+  uint64_t cabacBins = 0;
+};
+
 struct EncodedPicture {
   FrameMetaData meta;
+  std::vector<EncodedSlice> slices;
   uint64_t cabacBins = 0;
   uint64_t vclBytes = 0;   // Of its slices' NAL units, escaped.
   int cabacZeroWords = 0;  // At the end of its last slice.
