@@ -14,13 +14,20 @@ inline constexpr int64_t kRawMbBits = 256 * 8 + 2 * 64 * 8;
 inline constexpr int kCabacZeroWordBytes = 2;
 inline constexpr int kEscapedCabacZeroWordBytes = 3;
 
-// The fewest cabac_zero_words that a picture of `pic_size_in_mbs` macroblocks, whose slices code
-// `bins` bins in `vcl_bytes` bytes of NAL units, needs: k of H.264 9.3.4.6, or 0 if it is negative.
-constexpr int64_t CabacZeroWordsFor(uint64_t bins, uint64_t vcl_bytes, int pic_size_in_mbs) {
+// The fewest bytes of VCL NAL units, NumBytesInVclNALunits, that a picture of `pic_size_in_mbs`
+// macroblocks whose slices code `bins` bins may take: 0 if the bins set no floor.
+constexpr uint64_t MinVclBytesFor(uint64_t bins, int pic_size_in_mbs) {
   const int64_t excess = 3 * (32 * static_cast<int64_t>(bins) - kRawMbBits * pic_size_in_mbs);
-  if (excess <= 0) return 0;
-  const int64_t missing = (excess + 1023) / 1024 - static_cast<int64_t>(vcl_bytes);
-  return missing <= 0 ? 0 : (missing + kEscapedCabacZeroWordBytes - 1) / kEscapedCabacZeroWordBytes;
+  return excess <= 0 ? 0 : static_cast<uint64_t>((excess + 1023) / 1024);
+}
+
+// The fewest cabac_zero_words that such a picture needs when its slices take `vcl_bytes`: k of
+// H.264 9.3.4.6, or 0 if it is negative.
+constexpr int64_t CabacZeroWordsFor(uint64_t bins, uint64_t vcl_bytes, int pic_size_in_mbs) {
+  const uint64_t floor = MinVclBytesFor(bins, pic_size_in_mbs);
+  if (floor <= vcl_bytes) return 0;
+  const auto missing = static_cast<int64_t>(floor - vcl_bytes);
+  return (missing + kEscapedCabacZeroWordBytes - 1) / kEscapedCabacZeroWordBytes;
 }
 
 }  // namespace jvt
