@@ -316,49 +316,15 @@ TEST(SliceBound, TheWorstMacroblocksKeepToTheBound) {
 // ------------------------------------------------------------------------------------------------
 // Whole pictures.
 
-// Flat 4x4 blocks of 0 or 255, the choice at random, with one sample of each block inverted.
-Clip FlatBlocksWithOneSampleInverted(int width, int height, int picture_count) {
-  std::mt19937 random(3);
-  Clip clip(picture_count, DecodedPicture{.width = width, .height = height});
-  for (DecodedPicture& picture : clip) {
-    const auto plane = [&](int plane_width, int plane_height) {
-      std::vector<uint8_t> samples(plane_width * plane_height);
-      for (int y = 0; y < plane_height; y += 4) {
-        for (int x = 0; x < plane_width; x += 4) {
-          const uint8_t flat = random() % 2 ? 255 : 0;
-          const uint32_t odd_one = random() % 16;
-          for (uint32_t i = 0; i < 16; ++i) {
-            samples[(y + i / 4) * plane_width + x + i % 4] = i == odd_one ? 255 - flat : flat;
-          }
-        }
-      }
-      picture.planes.insert(picture.planes.end(), samples.begin(), samples.end());
-    };
-    plane(width, height);
-    plane(width / 2, height / 2);
-    plane(width / 2, height / 2);
-  }
-  return clip;
-}
-
-Clip NoiseOf0And255(int width, int height, int picture_count) {
-  std::mt19937 random(5);
-  Clip clip(picture_count, DecodedPicture{.width = width, .height = height});
-  for (DecodedPicture& picture : clip) {
-    picture.planes.resize(width * height * 3 / 2);
-    for (uint8_t& sample : picture.planes) sample = random() % 2 ? 255 : 0;
-  }
-  return clip;
-}
-
 TEST(SliceBound, PicturesThatCostMostKeepToTheBound) {
   constexpr int kWidth = 64, kHeight = 64, kPictures = 5;
   const struct {
     const char* name;
     Clip clip;
-  } sources[] = {{"flat blocks", FlatBlocksWithOneSampleInverted(kWidth, kHeight, kPictures)},
-                 {"noise", MakeClip(Scene::kNoise, kWidth, kHeight, kPictures)},
-                 {"noise of 0 and 255", NoiseOf0And255(kWidth, kHeight, kPictures)}};
+  } sources[] = {
+      {"flat blocks", MakeFlatBlockClip(kWidth, kHeight, kPictures, 1)},
+      {"noise", MakeClip(Scene::kNoise, kWidth, kHeight, kPictures)},
+      {"noise of 0 and 255", MakeClip(Scene::kNoiseOf0And255, kWidth, kHeight, kPictures)}};
   // Forced inter, every macroblock of the P and B pictures carries motion; temporal direct vectors
   // scale up the vectors that later ones are predicted from.
   const struct {

@@ -67,6 +67,8 @@ int SampleOf(Scene scene, int x, int y, int time, uint32_t plane) {
       return Objects(x, y, time, time < 3 ? plane : plane + 3);
     case Scene::kNoise:
       return static_cast<int>(Hash(x, y, 3 * time + plane));
+    case Scene::kNoiseOf0And255:
+      return Hash(x, y, 3 * time + plane) & 1 ? 255 : 0;
     case Scene::kBlackAndWhite:
       return time % 2 * 255;
     default:
@@ -85,6 +87,32 @@ Clip MakeClip(Scene scene, int width, int height, int picture_count) {
       for (int y = 0; y < 4 * height; y += step) {
         for (int x = 0; x < 4 * width; x += step) {
           clip[time].planes.push_back(static_cast<uint8_t>(SampleOf(scene, x, y, time, plane)));
+        }
+      }
+    }
+  }
+  return clip;
+}
+
+Clip MakeFlatBlockClip(int width, int height, int picture_count, int inverted) {
+  Clip clip(picture_count, {.width = width, .height = height});
+  for (int time = 0; time < picture_count; ++time) {
+    std::vector<uint8_t>& samples = clip[time].planes;
+    for (uint32_t plane = 0; plane < 3; ++plane) {
+      const int plane_width = plane == 0 ? width : width / 2;
+      const int plane_height = plane == 0 ? height : height / 2;
+      const size_t start = samples.size();
+      samples.resize(start + size_t{1} * plane_width * plane_height);
+      const uint32_t seed = 3 * time + plane;
+      for (int y = 0; y < plane_height; y += 4) {
+        for (int x = 0; x < plane_width; x += 4) {
+          uint8_t* block = &samples[start + y * plane_width + x];
+          const uint8_t value = Hash(x, y, seed) & 1 ? 255 : 0;
+          for (int row = 0; row < 4; ++row) std::fill_n(block + row * plane_width, 4, value);
+          for (int flip = 0; flip < inverted; ++flip) {
+            const uint32_t place = Hash(x + flip, y, seed + 1000);
+            block[(place >> 2 & 3) * plane_width + (place & 3)] ^= 255;
+          }
         }
       }
     }
