@@ -5,15 +5,11 @@
 
 #include "encoder/comp_core.h"
 #include "encoder/entropy/bin_limit.h"
+#include "encoder/entropy/slice_bound.h"
 #include "encoder/slice_data.h"
 
 namespace jvt {
 namespace {
-
-// More than 384 levels at the longest escape and 32 vectors take. Pages that no slice reaches
-// cost nothing.
-constexpr size_t kMaxMbBytes = 2048;
-constexpr size_t kMaxSliceHeaderBytes = 64;
 
 SliceRequest RequestFor(const CompCore& core, MbRange mbs) {
   const Frame& frame = *core.currentFrame;
@@ -22,8 +18,9 @@ SliceRequest RequestFor(const CompCore& core, MbRange mbs) {
                          frame.encoder->frameFlags != 0);
 }
 
-void ReserveOutput(SliceJob& job) {
-  const size_t needed = kMaxSliceHeaderBytes + kMaxMbBytes * job.mbs.mbCount;
+// Room for the most that the slice can take. Pages that it does not reach cost nothing.
+void ReserveOutput(const AffineBound& slice_bytes, SliceJob& job) {
+  const size_t needed = slice_bytes.For(job.mbs.mbCount);
   if (job.capacity >= needed) return;
   job.out = AllocAligned<uint8_t>(needed);
   job.capacity = needed;
@@ -93,11 +90,12 @@ void BuildSliceJobTable(CompCore& core, int slice_count) {
   SliceJobTable& table = core.sliceJobTable;
   table.slices = SplitIntoSlices(core.stream.sps.PicSizeInMbs(), slice_count, core.params.slcCPU);
   table.jobs.resize(table.slices.size());
+  const AffineBound slice_bytes = SliceNalUnitBytesBound(core.params);
   for (int index = 0; SliceJob & job : table.jobs) {
     job.index = index++;
     job.mbs = table.slices[job.index];
     job.request = RequestFor(core, job.mbs);
-    ReserveOutput(job);
+    ReserveOutput(slice_bytes, job);
   }
 }
 
