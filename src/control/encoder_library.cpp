@@ -10,14 +10,10 @@
 #include "control/output_framing.h"
 #include "control/profile_level.h"
 #include "control/rate/rate_control.h"
+#include "encoder/picture_bound.h"
 
 namespace jvt {
 namespace {
-
-// Noise at QP 0 takes about twice the 384 bytes of a macroblock's samples.
-constexpr size_t kRoomPerMb = 1024;
-// A slice's header and prefix, or the buffering-period SEI.
-constexpr size_t kRoomPerHeader = 64;
 
 Result Open(uint32_t frame_count, compParams& params, InstanceComp& instance) {
   JVT_TRY(CheckEncoderLimits(params));
@@ -27,7 +23,11 @@ Result Open(uint32_t frame_count, compParams& params, InstanceComp& instance) {
   if (IsMultiPassRequested(params)) {
     JVT_TRY(CreateMultiPassComp(frame_count, params, instance.multiPass));
   }
-  return StartCodingPass(instance, params);
+  JVT_TRY(StartCodingPass(instance, params));
+  // Once, for the largest picture; the pages that no picture reaches cost nothing.
+  instance.frameResult.taggedSlices.reserve(
+      MaxCodedPictureBytes(instance.params, NalFraming::kTaggedSlices));
+  return Result::kOk;
 }
 
 using ParameterSetGetter = Result (*)(const CompCore&, std::span<uint8_t>&);
@@ -92,10 +92,8 @@ Result JVTLibCompOpen(uint32_t frame_count, compParams& params, CompHandle& inst
 
 void JVTLibCompClose(CompHandle& instance) { instance.reset(); }
 
-size_t JVTLibCompMaxFrameBytes(const InstanceComp& instance) {
-  const compParams& params = instance.params;
-  return kRoomPerMb * params.WidthInMbs() * params.HeightInMbs() +
-         kRoomPerHeader * (params.slices + 1);
+size_t JVTLibCompMaxFrameBytes(const InstanceComp& instance, NalFraming framing) {
+  return MaxCodedPictureBytes(instance.params, framing);
 }
 
 Result JVTLibCompGetFrameMetaData(const FrameMetaData& meta_data, MetaDataSelector selector,

@@ -75,8 +75,9 @@ struct EncodeOutput {
   std::span<uint8_t> Bytes() const { return buffer.first(size); }
 };
 
-// The room that a coded picture needs, in any framing.
-size_t JVTLibCompMaxFrameBytes(const InstanceComp& instance);
+// The most bytes that one coded picture can take in `framing`, whatever the source: a buffer of
+// this size never refuses a picture. kRaw is no framing for pictures; it gives their bare units.
+size_t JVTLibCompMaxFrameBytes(const InstanceComp& instance, NalFraming framing);
 
 // Takes a picture with its rate record, or neither to drain the encoder; more pictures may follow a
 // drain. Output lags input by the look-ahead and the B pictures.

@@ -245,6 +245,20 @@ TEST_F(CompressorFrames, OddWidthKeepsTheColorOfItsLastColumn) {
   }
 }
 
+// Flat blocks of 0 and 255 with a sample out of place are about the costliest pictures there are;
+// at the finest quality that the settings reach (QP 12), they take some two bytes a pixel. The
+// output block holds them.
+TEST_F(CompressorFrames, TheCostliestPicturesFitTheOutputBlock) {
+  const Clip clip = MakeFlatBlockClip(64, 64, 3, 1);
+  driver_.SetOption(option::kQuality, 1023);
+  ASSERT_EQ(driver_.RunSinglePass(clip), kOk);
+  ASSERT_EQ(driver_.samples.size(), clip.size());
+  EXPECT_GT(driver_.samples[0].bytes.size(), 64 * 64);
+  const Clip decoded = driver_.Decode();
+  ASSERT_EQ(decoded.size(), clip.size());
+  EXPECT_GT(LumaPsnr(clip, decoded), 40);
+}
+
 struct Bar {
   std::array<uint8_t, 4> argb;
   std::array<int, 3> ycbcr;

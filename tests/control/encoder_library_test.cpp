@@ -125,6 +125,31 @@ TEST(EncoderLibrary, KeyFramesAndTheVariablePatternRoundTrip) {
   }
 }
 
+// At QP 0 with CABAC, flat blocks of 0 and 255 with samples out of place end in so many
+// cabac_zero_words that the picture takes more than 1000 bytes a macroblock. Whatever the framing
+// and the slices, the room that the front gives is enough, and the picture comes back whole.
+TEST(EncoderLibrary, TheCostliestPicturesFitTheirRoomInEveryFraming) {
+  const struct {
+    int width, height, inverted, slices;
+  } cases[] = {{64, 64, 1, 1}, {64, 64, 3, 5}, {352, 288, 1, 1}, {352, 288, 2, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.inverted
+                                    << " inverted, " << c.slices << " slices");
+    const Clip clip = MakeFlatBlockClip(c.width, c.height, 2, c.inverted);
+    compParams params = ParseOptions("-20 0 -08 0 -37 1 -06 0", c.width, c.height);
+    params.slices = params.numberOfThreads = c.slices;
+    const EncodedStream reference = EncodeClip(params, clip);
+    ASSERT_EQ(reference.result, Result::kOk);
+    EXPECT_EQ(FindRoundTripFault(reference, clip), "");
+    for (const NalFraming framing : {NalFraming::kLength4, NalFraming::kTaggedSlices}) {
+      params.outputDataFormat = framing;
+      const EncodedStream stream = EncodeClip(params, clip);
+      ASSERT_EQ(stream.result, Result::kOk) << static_cast<int>(framing);
+      EXPECT_EQ(stream.AnnexB(), reference.AnnexB()) << static_cast<int>(framing);
+    }
+  }
+}
+
 // A 40x24 encoder and a picture for it, for the tests that call the front themselves.
 class FrontTest : public testing::Test {
  protected:
@@ -132,7 +157,7 @@ class FrontTest : public testing::Test {
 
   void Open(compParams params) {
     ASSERT_EQ(JVTLibCompOpen(0, params, encoder_), Result::kOk);
-    buffer_.resize(JVTLibCompMaxFrameBytes(*encoder_));
+    buffer_.resize(JVTLibCompMaxFrameBytes(*encoder_, NalFraming::kLength4));
     output_.buffer = buffer_;
     source_.displayIndex = 0;
   }

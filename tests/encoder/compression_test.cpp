@@ -131,31 +131,59 @@ TEST(Compression, ForbiddenModeIsNotChosenInB) {
 }
 
 // H.264 7.4.2.10: a CABAC picture decodes into at most 32/3 bins for each byte of its slices,
-// besides 96 for each macroblock (RawMbBits / 32 for 8-bit 4:2:0). Coded finely, real video has
-// pictures that would not keep to that, and they end in just as many cabac_zero_words as they need.
+// besides 96 for each macroblock (RawMbBits / 32 for 8-bit 4:2:0).
+bool KeepsToTheBinLimit(const EncodedPicture& picture, int64_t mbs, int64_t bytes_less = 0) {
+  const auto bins = static_cast<int64_t>(picture.cabacBins);
+  const auto bytes = static_cast<int64_t>(picture.vclBytes) - bytes_less;
+  return 3 * bins <= 32 * bytes + 3 * 96 * mbs;
+}
+
+// Each picture ends in just as many cabac_zero_words as it needs; it returns how many did.
+int ExpectFewestWordsWithinTheBinLimit(const EncodedClip& clip, int64_t mbs) {
+  int padded = 0;
+  for (const EncodedPicture& picture : clip.pictures) {
+    EXPECT_GT(picture.cabacBins, 0u);
+    EXPECT_TRUE(KeepsToTheBinLimit(picture, mbs)) << picture.meta.displayIndex;
+    if (picture.cabacZeroWords == 0) continue;
+    ++padded;
+    EXPECT_FALSE(KeepsToTheBinLimit(picture, mbs, 3)) << "one word fewer would do";
+  }
+  return padded;
+}
+
+// Coded finely, real video has pictures that would not keep to the bin limit.
 TEST(Compression, CabacPicturesKeepToTheBinLimit) {
   constexpr const char* kStream = "conformance/HCMP1_HHI_A";
   JVT_REQUIRE_STREAM(kStream);
   EncodeJob job(DecodeClip(kStream, 5), "IBPBP");
   job.params.entropyCodingMode = true;
   const int64_t mbs = job.params.WidthInMbs() * job.params.HeightInMbs();
-  const auto fits = [mbs](uint64_t bins, uint64_t bytes) {
-    return 3 * static_cast<int64_t>(bins) <= 32 * static_cast<int64_t>(bytes) + 3 * 96 * mbs;
-  };
   const struct { int qp, slices; } cases[] = {{0, 1}, {6, 1}, {10, 1}, {10, 4}, {26, 1}};
   for (const auto [qp, slices] : cases) {
     SCOPED_TRACE(testing::Message() << "QP " << qp << ", " << slices << " slices");
     job.params.SetAllQps(qp);
     job.params.slices = job.params.numberOfThreads = slices;
-    int padded = 0;
-    for (const EncodedPicture& picture : ExpectRoundTrip(job).pictures) {
-      EXPECT_GT(picture.cabacBins, 0u);
-      EXPECT_TRUE(fits(picture.cabacBins, picture.vclBytes)) << picture.meta.displayIndex;
-      if (picture.cabacZeroWords == 0) continue;
-      ++padded;
-      EXPECT_FALSE(fits(picture.cabacBins, picture.vclBytes - 3)) << "one word fewer would do";
-    }
+    const int padded = ExpectFewestWordsWithinTheBinLimit(ExpectRoundTrip(job), mbs);
     EXPECT_EQ(padded > 0, qp < 26) << "the intra picture needs words up to QP 10";
+  }
+}
+
+// Flat blocks of 0 and 255 with samples out of place take more bins for each byte than anything
+// else seen, and need the most cabac_zero_words.
+TEST(Compression, TheCostliestPicturesKeepToTheBinLimit) {
+  const struct {
+    int width, height, inverted, slices;
+  } cases[] = {{64, 64, 1, 1}, {64, 64, 3, 3}, {352, 288, 1, 4}, {352, 288, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.inverted
+                                    << " inverted, " << c.slices << " slices");
+    EncodeJob job(MakeFlatBlockClip(c.width, c.height, 2, c.inverted), "IP");
+    job.params.entropyCodingMode = true;
+    job.params.SetAllQps(0);
+    job.params.slices = job.params.numberOfThreads = c.slices;
+    const EncodedClip clip = ExpectRoundTrip(job);
+    ExpectFewestWordsWithinTheBinLimit(clip, job.params.WidthInMbs() * job.params.HeightInMbs());
+    EXPECT_GT(clip.pictures[0].cabacZeroWords, 0);
   }
 }
 

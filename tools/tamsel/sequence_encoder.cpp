@@ -12,7 +12,7 @@ Result SequenceEncoder::Open(const compParams& params) {
   params_ = params;
   JVT_TRY(JVTLibCompOpen(params_.numberOfFramesToEncode, params_, instance_));
   packed_.resize(2 * ExtendedSize(params_.width) * ExtendedSize(params_.height));
-  buffer_.resize(JVTLibCompMaxFrameBytes(*instance_));
+  buffer_.resize(JVTLibCompMaxFrameBytes(*instance_, params_.outputDataFormat));
   return Result::kOk;
 }
 

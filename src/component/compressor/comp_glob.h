@@ -30,7 +30,8 @@ struct CompGlob : ComponentRecord {
 
   // Made by InitEncoder, when the first frame or pass needs them.
   CompHandle encoder;
-  HostBlock outputBlock;  // For one coded picture.
+  HostBlock outputBlock;  // For the largest coded picture.
+  size_t outputBlockBytes = 0;
 
   SourceReader sourceReader;
   FrameQueue queue;
@@ -50,9 +51,7 @@ struct CompGlob : ComponentRecord {
     return kind == PassKind::kSingle || kind == PassKind::kOutput;
   }
 
-  std::span<uint8_t> OutputBuffer() const {
-    return {outputBlock.get(), JVTLibCompMaxFrameBytes(*encoder)};
-  }
+  std::span<uint8_t> OutputBuffer() const { return {outputBlock.get(), outputBlockBytes}; }
 };
 
 }  // namespace jvt

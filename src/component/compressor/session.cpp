@@ -57,7 +57,8 @@ Result OpenEncoder(CompGlob& glob) {
   params.internalMultiPassStorage = !glob.settings.isMultiPass || glob.multiPassStorage == nullptr;
   JVT_TRY(SetCompParameters(glob.settings, params));
   JVT_TRY(JVTLibCompOpen(glob.settings.numberOfFramesToEncode, params, glob.encoder));
-  glob.outputBlock = NewHostBlock(JVTLibCompMaxFrameBytes(*glob.encoder));
+  glob.outputBlockBytes = JVTLibCompMaxFrameBytes(*glob.encoder, glob.nalOutputFormat);
+  glob.outputBlock = NewHostBlock(glob.outputBlockBytes);
   return glob.outputBlock ? BuildDescriptionAvcC(glob) : Result::kOutOfMemory;
 }
 
