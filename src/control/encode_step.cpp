@@ -110,10 +110,23 @@ Result RunCore(InstanceComp& instance, const rateParams& rate) {
                          instance.frameResult);
 }
 
+// A buffer of JVTLibCompMaxFrameBytes always has room; a smaller one is measured against the
+// picture, so that a refusal can say what it needed.
+Result CheckRoom(const InstanceComp& instance, NalFraming framing, bool with_sei,
+                 std::span<uint8_t> room) {
+  if (room.size() >= JVTLibCompMaxFrameBytes(instance, framing)) return Result::kOk;
+  const size_t needed = FramedPictureBytes(*instance.core, framing, instance.frameResult, with_sei);
+  if (needed <= room.size()) return Result::kOk;
+  return Refuse(
+      Result::kParamErr,
+      "{JVTLibCompEncodeFrame} the output buffer holds %zu bytes; the picture needs %zu\n",
+      room.size(), needed);
+}
+
 Result WritePicture(const InstanceComp& instance, NalFraming framing, std::span<uint8_t>& room) {
-  if (instance.frameResult.meta.idrFlag && instance.params.writeVuiAndHrd) {
-    JVT_TRY(JVTLibCompWriteBufferingPeriodSei(*instance.core, framing, room));
-  }
+  const bool with_sei = instance.frameResult.meta.idrFlag && instance.params.writeVuiAndHrd;
+  JVT_TRY(CheckRoom(instance, framing, with_sei, room));
+  if (with_sei) JVT_TRY(JVTLibCompWriteBufferingPeriodSei(*instance.core, framing, room));
   return JVTLibCompWriteNalUnits(framing, instance.frameResult, room);
 }
 

@@ -49,6 +49,13 @@ Result WriteWithLength(size_t prefix_bytes, std::span<const uint8_t> unit,
   return Result::kOk;
 }
 
+// As WriteNalUnit writes it, in a framing that escapes.
+size_t FramedUnitBytes(NalFraming framing, std::span<const uint8_t> unit) {
+  const size_t prefix =
+      framing == NalFraming::kStartCodes ? kStartCode.size() : LengthPrefixBytes(framing);
+  return prefix + EscapedSize(unit);
+}
+
 }  // namespace
 
 Result WriteNalUnit(NalFraming framing, std::span<const uint8_t> unit, std::span<uint8_t>& room) {
@@ -69,6 +76,21 @@ Result JVTLibCompWriteNalUnits(NalFraming framing, const CompFrameResult& pictur
     JVT_TRY(WriteNalUnit(framing, unit, room));
   }
   return Result::kOk;
+}
+
+size_t FramedPictureBytes(const CompCore& core, NalFraming framing, const CompFrameResult& picture,
+                          bool with_sei) {
+  if (framing == NalFraming::kTaggedSlices) return picture.taggedSlices.size();
+  size_t bytes = 0;
+  for (const std::span<const uint8_t> unit : picture.nalUnits) {
+    bytes += FramedUnitBytes(framing, unit);
+  }
+  std::array<uint8_t, kMaxSeiBytes> work;
+  std::span<uint8_t> sei = work;
+  if (with_sei && !Failed(CompGetBufferingPeriodSEI(core, sei))) {
+    bytes += FramedUnitBytes(framing, sei);
+  }
+  return bytes;
 }
 
 Result JVTLibCompWriteBufferingPeriodSei(const CompCore& core, NalFraming framing,

@@ -21,6 +21,11 @@ Result WriteNalUnit(NalFraming framing, std::span<const uint8_t> unit, std::span
 Result JVTLibCompWriteNalUnits(NalFraming framing, const CompFrameResult& picture,
                                std::span<uint8_t>& room);
 
+// The bytes that JVTLibCompWriteNalUnits writes of `picture`, after the buffering-period SEI if
+// `with_sei`; that SEI only in a framing that has it.
+size_t FramedPictureBytes(const CompCore& core, NalFraming framing, const CompFrameResult& picture,
+                          bool with_sei);
+
 // In any framing but kTaggedSlices.
 Result JVTLibCompWriteBufferingPeriodSei(const CompCore& core, NalFraming framing,
                                          std::span<uint8_t>& room);

@@ -259,7 +259,12 @@ TEST_F(FrontTest, OutputThatDoesNotFitIsAnErrorAndIsNotPredictedFrom) {
     Open("-06 0 -08 0");
     std::vector<uint8_t> tight(room);
     output_.buffer = tight;
+    testing::internal::CaptureStdout();
     EXPECT_EQ(Encode(), room == needed ? Result::kOk : Result::kParamErr);
+    const std::string said = testing::internal::GetCapturedStdout();
+    if (room == needed) continue;
+    EXPECT_THAT(said, testing::HasSubstr("the output buffer holds " + std::to_string(room) +
+                                         " bytes; the picture needs " + std::to_string(needed)));
   }
   Open("-06 0 -08 0");
   EXPECT_EQ(Encode(NalFraming::kRaw), Result::kFailed);
