@@ -284,6 +284,23 @@ WorstSlice WriteWorstSlice(const WorstCase& c, bool cabac, int count) {
   return slice;
 }
 
+// The passes of multi-pass work move the picture QP, and pic_init_qp with it; a buffer sized at the
+// first pass must hold the slices of the last.
+TEST(SliceBound, NoPictureQpMovesTheBound) {
+  compParams params;
+  for (const bool cabac : {false, true}) {
+    params.entropyCodingMode = cabac;
+    params.SetAllQps(26);
+    const AffineBound middle = SliceNalUnitBytesBound(params);
+    for (const int qp : {0, 12, 40, 51}) {
+      params.SetAllQps(qp);
+      const AffineBound bound = SliceNalUnitBytesBound(params);
+      EXPECT_EQ(bound.perSlice, middle.perSlice) << (cabac ? "CABAC, QP " : "CAVLC, QP ") << qp;
+      EXPECT_EQ(bound.perMb, middle.perMb);
+    }
+  }
+}
+
 TEST(SliceBound, TheWorstMacroblocksKeepToTheBound) {
   compParams params;
   for (const bool cabac : {false, true}) {

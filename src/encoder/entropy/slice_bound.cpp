@@ -436,8 +436,10 @@ double CabacSliceModelSlack() {
 }
 
 // The longest header of each kind: the last macroblock, the largest values that the fields can
-// hold and the QP furthest from pic_init_qp. The encoder writes no reordering or marking commands
-// and no weights.
+// hold and a slice_qp_delta of 51 or -51, the furthest that any slice QP lies from any
+// pic_init_qp: the passes of multi-pass work move pic_init_qp, and a buffer sized before the first
+// must hold the headers of the last. The encoder writes no reordering or marking commands and no
+// weights.
 int64_t MaxSliceHeaderBits(const compParams& params) {
   constexpr int kMaxIdrPicId = 65535;
   const StreamParameters stream = MakeStreamParameters(params, /*sub_frames=*/true);
@@ -445,11 +447,10 @@ int64_t MaxSliceHeaderBits(const compParams& params) {
   const PicParamSet& pps = stream.pps;
   assert(!pps.weighted_pred_flag &&
          static_cast<BiPredWeighting>(pps.weighted_bipred_idc) != BiPredWeighting::kExplicit);
-  const int pic_init_qp = 26 + pps.pic_init_qp_minus26;
   int64_t most = 0;
   for (const SliceType type : {SliceType::kI, SliceType::kP, SliceType::kB}) {
     for (const bool idr : {false, true}) {
-      for (const int slice_qp : {0, kMaxQp}) {
+      for (const int slice_qp_delta : {-kMaxQp, kMaxQp}) {
         if (idr && !IsIntraSlice(type)) continue;
         const SliceHeader header = {
             .nal_ref_idc = 1,
@@ -463,7 +464,7 @@ int64_t MaxSliceHeaderBits(const compParams& params) {
             .num_ref_idx_active_override_flag = true,
             .num_ref_idx_active_minus1 = {kMostRefIdx, kMostRefIdx},
             .cabac_init_idc = 2,
-            .slice_qp_delta = slice_qp - pic_init_qp,
+            .slice_qp_delta = slice_qp_delta,
             .disable_deblocking_filter_idc = static_cast<int>(DeblockIdc::kInsideSlice),
             .slice_alpha_c0_offset_div2 = params.alphaC0OffsetDiv2,
             .slice_beta_offset_div2 = params.betaOffsetDiv2};
