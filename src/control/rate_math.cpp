@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/qp.h"
+#include "encoder/comp_params.h"
 
 namespace jvt {
 
@@ -33,6 +34,11 @@ int TruncateToInt(double x) {
 
 double UsableFrameRate(double frame_rate) {
   return frame_rate > 0 && std::isfinite(frame_rate) ? frame_rate : 30;
+}
+
+uint32_t KeyFramePeriod(uint32_t frames, float seconds, double frame_rate) {
+  if (frames != 0 && frames != kIntervalNotSet) return frames;
+  return std::max(TruncateToInt(seconds * static_cast<float>(UsableFrameRate(frame_rate))), 1);
 }
 
 }  // namespace jvt

@@ -1,6 +1,8 @@
 // Arithmetic that the rate controllers and the multi-pass search share.
 #pragma once
 
+#include <cstdint>
+
 namespace jvt {
 
 // Rounds to a multiple of 1/1024, halves away from zero, so that sums of times and errors are exact
@@ -21,5 +23,9 @@ int TruncateToInt(double x);
 
 // `frame_rate` if it is positive and finite, else 30.
 double UsableFrameRate(double frame_rate);
+
+// The frames from one key frame of a kind to the next: `frames` where it is set (neither 0 nor
+// kIntervalNotSet), else `seconds` at `frame_rate`, and at least 1.
+uint32_t KeyFramePeriod(uint32_t frames, float seconds, double frame_rate);
 
 }  // namespace jvt

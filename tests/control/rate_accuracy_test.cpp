@@ -99,7 +99,7 @@ TEST(MacroblockModelAccuracy, FiveSecondsMeetTheTargetWithEachPattern) {
   JVT_REQUIRE_STREAM(kStream);
   constexpr int kRate = 1'000'000;
   const Clip clip = DecodeClip(kStream, 5 * kFramesPerSec);
-  for (const char* key_frames : {"", " -22 15"}) {
+  for (const char* key_frames : {"", " -22 15", " -75 0.5"}) {
     for (const int b_pictures : {0, 1, 3}) {
       const std::string options = "-68 -30 2 -35 1 -21 " + std::to_string(kFramesPerSec) + " -20 " +
                                   std::to_string(kRate) + " -06 " + std::to_string(b_pictures) +

@@ -16,15 +16,6 @@ constexpr double kMaxDirectionSpread = 0.005;
 constexpr double kMaxMotionDeviation = 2.0;
 constexpr float kStillCorrelation = 0.999f;
 
-// A period shorter than a frame means every frame.
-uint32_t PeriodFromSeconds(float seconds, double frame_rate) {
-  return std::max(TruncateToInt(seconds * static_cast<float>(UsableFrameRate(frame_rate))), 1);
-}
-
-uint32_t Period(uint32_t frames, float seconds, float frame_rate) {
-  return frames != 0 && frames != kIntervalNotSet ? frames : PeriodFromSeconds(seconds, frame_rate);
-}
-
 bool IsVariable(const compParams& params) {
   return params.precompFrameTypeSelection == FrameTypeSelection::kVariable;
 }
@@ -61,10 +52,10 @@ FrameTypeSelector::FrameTypeSelector(const compParams& params, MultiPassComp* mu
       multi_pass_(multi_pass),
       pass_(multi_pass ? multi_pass->passKind() : PassKind::kSingle),
       longest_run_(LongestRun(params, pass_)),
-      idr_period_(
-          Period(params.idrIntervalInFrames, params.idrIntervalInSecs, params.initialFramesPerSec)),
-      i_period_(Period(params.ifrmIntervalInFrames, params.ifrmIntervalInSecs,
-                       params.initialFramesPerSec)) {
+      idr_period_(KeyFramePeriod(params.idrIntervalInFrames, params.idrIntervalInSecs,
+                                 params.initialFramesPerSec)),
+      i_period_(KeyFramePeriod(params.ifrmIntervalInFrames, params.ifrmIntervalInSecs,
+                               params.initialFramesPerSec)) {
   if (IsVariable(params)) motion_.emplace(params);
 }
 
@@ -146,10 +137,12 @@ void FrameTypeSelector::Decide(const Slot& slot, Frame* before, const Frame* aft
 void FrameTypeSelector::UpdatePeriods(float frame_rate) {
   if (!(frame_rate > 0) || frame_rate == params_.initialFramesPerSec) return;
   if (params_.idrIntervalInFrames == 0) {
-    idr_period_ = PeriodFromSeconds(params_.idrIntervalInSecs, frame_rate);
+    idr_period_ =
+        KeyFramePeriod(params_.idrIntervalInFrames, params_.idrIntervalInSecs, frame_rate);
   }
   if (params_.ifrmIntervalInFrames == 0) {
-    i_period_ = PeriodFromSeconds(params_.ifrmIntervalInSecs, frame_rate);
+    i_period_ =
+        KeyFramePeriod(params_.ifrmIntervalInFrames, params_.ifrmIntervalInSecs, frame_rate);
   }
 }
 

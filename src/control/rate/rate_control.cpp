@@ -35,21 +35,21 @@ double TargetSum(const PictureCounts& counts) {
   return kMbModelTargets.i * counts.i + kMbModelTargets.p * counts.p + kMbModelTargets.b * counts.b;
 }
 
-// The periods in frames as the settings hold them when the controllers start: the core has by then
-// derived from seconds those that rate control is to heed (rcMotionHint). A period that a known
-// count of frames does not reach brings no I picture after the first. Scene changes and requested
-// key frames add IDR pictures, and the variable pattern ends runs of B pictures early where the
-// motion asks; the settings give only the regular key frames and the longest runs, so the targets
-// plan for those.
+// The periods as the frame-type selection takes them, in frames or else in seconds. A period that a
+// known count of frames does not reach brings no I picture after the first. Scene changes and
+// requested key frames add IDR pictures, and the variable pattern ends runs of B pictures early
+// where the motion asks; the settings give only the regular key frames and the longest runs, so
+// the targets plan for those.
 KeyFramePattern KeyFramePatternOf(const compParams& params) {
-  const auto period = [count = params.numberOfFramesToEncode](uint32_t frames) -> uint32_t {
-    if (frames == kIntervalNotSet || (count != 0 && frames >= count)) return 0;
-    return frames;
+  const auto period = [&params](uint32_t frames, float seconds) -> uint32_t {
+    const uint32_t frames_apart = KeyFramePeriod(frames, seconds, params.initialFramesPerSec);
+    const uint32_t count = params.numberOfFramesToEncode;
+    return count != 0 && frames_apart >= count ? 0 : frames_apart;
   };
   const bool variable = params.precompFrameTypeSelection == FrameTypeSelection::kVariable;
   const int run = params.num_non_ref_frames;
-  return {.idrPeriod = period(params.idrIntervalInFrames),
-          .iPeriod = period(params.ifrmIntervalInFrames),
+  return {.idrPeriod = period(params.idrIntervalInFrames, params.idrIntervalInSecs),
+          .iPeriod = period(params.ifrmIntervalInFrames, params.ifrmIntervalInSecs),
           .bPictures = variable ? std::min(run, kLongestVariableBRun) : run};
 }
 
