@@ -51,9 +51,7 @@ Result WriteWithLength(size_t prefix_bytes, std::span<const uint8_t> unit,
 
 // As WriteNalUnit writes it, in a framing that escapes.
 size_t FramedUnitBytes(NalFraming framing, std::span<const uint8_t> unit) {
-  const size_t prefix =
-      framing == NalFraming::kStartCodes ? kStartCode.size() : LengthPrefixBytes(framing);
-  return prefix + EscapedSize(unit);
+  return UnitPrefixBytes(framing) + EscapedSize(unit);
 }
 
 }  // namespace

@@ -80,6 +80,18 @@ inline constexpr std::array<uint8_t, 4> kSliceTag = {'l', 'v', 'j', 'v'};
 // The size and the tag. A tagged record's size counts them too.
 inline constexpr size_t kTaggedSliceHeaderBytes = 8;
 
+// What a framing puts before each unit: a start code, a length, or a record's size and tag.
+constexpr size_t UnitPrefixBytes(NalFraming framing) {
+  switch (framing) {
+    case NalFraming::kStartCodes:
+      return kStartCode.size();
+    case NalFraming::kTaggedSlices:
+      return kTaggedSliceHeaderBytes;
+    default:
+      return LengthPrefixBytes(framing);
+  }
+}
+
 // The units of a sample in order, each from its header byte on. They point into the sample, and
 // may be empty.
 using NalUnitList = std::vector<std::span<uint8_t>>;

@@ -23,7 +23,7 @@ size_t MaxCodedPictureBytes(const compParams& params, NalFraming framing) {
   const int pic_size_in_mbs = params.WidthInMbs() * params.HeightInMbs();
   const std::vector<MbRange> slices =
       SplitIntoSlices(pic_size_in_mbs, params.slices, params.slcCPU);
-  const size_t framing_bytes = MaxFramedUnitBytes(framing, 0);
+  const size_t framing_bytes = UnitPrefixBytes(framing);
 
   const AffineBound slice_bytes = SliceNalUnitBytesBound(params);
   size_t vcl_bytes = 0;

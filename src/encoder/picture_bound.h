@@ -15,18 +15,10 @@ namespace jvt {
 inline constexpr size_t kMaxBufferingPeriodSeiBytes = 1 + 1 + 1 + 10 + 1;
 
 // The most bytes that a unit of `unit_bytes` unescaped bytes takes in `framing`, with its start
-// code, length prefix or record header. kRaw has no escapes.
+// code, length prefix or record header. kRaw and kTaggedSlices have no escapes.
 constexpr size_t MaxFramedUnitBytes(NalFraming framing, size_t unit_bytes) {
-  switch (framing) {
-    case NalFraming::kRaw:
-      return unit_bytes;
-    case NalFraming::kTaggedSlices:
-      return kTaggedSliceHeaderBytes + unit_bytes;
-    case NalFraming::kStartCodes:
-      return kStartCode.size() + MaxEscapedSize(unit_bytes);
-    default:
-      return LengthPrefixBytes(framing) + MaxEscapedSize(unit_bytes);
-  }
+  const bool escaped = framing != NalFraming::kRaw && framing != NalFraming::kTaggedSlices;
+  return UnitPrefixBytes(framing) + (escaped ? MaxEscapedSize(unit_bytes) : unit_bytes);
 }
 
 // The most bytes that one picture of an encoder with `params` can take in `framing`: its slices,
