@@ -141,7 +141,10 @@ TEST(EncoderLibrary, TheCostliestPicturesFitTheirRoomInEveryFraming) {
     const EncodedStream reference = EncodeClip(params, clip);
     ASSERT_EQ(reference.result, Result::kOk);
     EXPECT_EQ(FindRoundTripFault(reference, clip), "");
-    for (const NalFraming framing : {NalFraming::kLength4, NalFraming::kTaggedSlices}) {
+    for (const NalFraming framing :
+         {NalFraming::kLength4, NalFraming::kTaggedSlices, NalFraming::kLength2}) {
+      // A slice of CIF at QP 0 is longer than two bytes can tell, and none has one byte's length.
+      if (framing == NalFraming::kLength2 && c.width > 64) continue;
       params.outputDataFormat = framing;
       const EncodedStream stream = EncodeClip(params, clip);
       ASSERT_EQ(stream.result, Result::kOk) << static_cast<int>(framing);
