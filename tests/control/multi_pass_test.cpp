@@ -308,6 +308,18 @@ std::vector<std::pair<int, int>> Ranges(const Underflows& found) {
   return ranges;
 }
 
+// A bit a millisecond into 100 bits: the first picture is due at 100 ms and the next each second
+// after it. 1,100 bits arrive at 1,100 ms, 1,000 ms late; the next 50 from then on, 50 ms late;
+// 10 more wait for the buffer's length before their time and are whole by then.
+TEST(Cpb, TellsTheLatePicturesAndTheMostThatOneLacks) {
+  CPB cpb(1000, 100, false, 1000);
+  EXPECT_EQ(cpb.Underflows().pictures, 0u);
+  for (const uint32_t bits : {1100, 50, 10}) cpb.AddUnit(bits);
+  const CPBUnderflows late = cpb.Underflows();
+  EXPECT_EQ(late.pictures, 2u);
+  EXPECT_EQ(late.worstBits, 1000u);
+}
+
 TEST(Cpb, FindsUnderflowSegments) {
   using Pairs = std::vector<std::pair<int, int>>;
   EXPECT_EQ(Ranges(SegmentsOf({{10, 500}})), Pairs());

@@ -56,15 +56,10 @@ ProgramRun RunOnTerminal(const std::string& command) {
 
 // What the player's buffer makes of a stream from jvt: the pictures that are late, and the most
 // bits that are then still to come.
-struct Underflows {
-  uint64_t pictures = 0;
-  uint64_t worstBits = 0;
-};
-
 // Each picture enters with all the bytes of the stream that belong to it: from the start code of
 // the first unit after the slices of the picture before (H.264 7.4.1.2.3) to that of the next.
-Underflows ReplayThroughBuffer(std::vector<uint8_t> stream, int peak_rate, double seconds,
-                               double frames_per_second) {
+CPBUnderflows ReplayThroughBuffer(std::vector<uint8_t> stream, int peak_rate, double seconds,
+                                  double frames_per_second) {
   NalUnitList units;
   SplitStartCodeNalUnits(stream, units);
   std::vector<size_t> starts;
@@ -81,14 +76,7 @@ Underflows ReplayThroughBuffer(std::vector<uint8_t> stream, int peak_rate, doubl
 
   CPB cpb(peak_rate, std::round(peak_rate * seconds), false, 1000 / frames_per_second);
   for (size_t i = 0; i + 1 < starts.size(); ++i) cpb.AddUnit(8 * (starts[i + 1] - starts[i]));
-  Underflows found;
-  for (const CPBUnit& unit : cpb.units()) {
-    if (unit.msecInCPB() >= 0) continue;
-    ++found.pictures;
-    found.worstBits =
-        std::max<uint64_t>(found.worstBits, std::llround(-unit.msecInCPB() * cpb.bitsPerMs()));
-  }
-  return found;
+  return cpb.Underflows();
 }
 
 class Encode : public testing::Test {
@@ -210,7 +198,7 @@ TEST_F(Encode, UnderflowsOfTheBufferAreTold) {
     SCOPED_TRACE(options);
     const ProgramRun run = Run("in.y4m out.264 " + options);
     EXPECT_EQ(run.status, 0);
-    const Underflows expected =
+    const CPBUnderflows expected =
         ReplayThroughBuffer(ReadFile(scratch_ / "out.264"), c.peakRate, c.seconds, 30000 / 1001.0);
     if (c.usage == std::string("multi")) {
       EXPECT_EQ(expected.pictures > 0, c.warns);

@@ -31,22 +31,14 @@ void PlayerBuffer::AddPicture(uint64_t bytes) {
 }
 
 std::string PlayerBuffer::Warning() const {
-  uint64_t late = 0;
-  double worst_ms = 0;  // The most negative wait.
-  for (const CPBUnit& unit : cpb_.units()) {
-    if (unit.msecInCPB() >= 0) continue;
-    ++late;
-    worst_ms = std::min(worst_ms, unit.msecInCPB());
-  }
-  if (late == 0) return "";
+  const CPBUnderflows late = cpb_.Underflows();
+  if (late.pictures == 0) return "";
   const uint64_t pictures = cpb_.units().size();
-  // A picture that is late lacks at least one bit.
-  const uint64_t missing_bits = std::max<long long>(1, std::llround(-worst_ms * cpb_.bitsPerMs()));
   const auto size_in_bits = static_cast<uint64_t>(cpb_.sizeInBits());
-  return Grouped(late) + " of " + Grouped(pictures) +
-         (late == 1 ? " pictures underflows the " : " pictures underflow the ") +
-         Grouped(size_in_bits) + "-bit buffer, " + (late == 1 ? "by " : "the worst by ") +
-         Grouped(missing_bits) + " bits";
+  return Grouped(late.pictures) + " of " + Grouped(pictures) +
+         (late.pictures == 1 ? " pictures underflows the " : " pictures underflow the ") +
+         Grouped(size_in_bits) + "-bit buffer, " + (late.pictures == 1 ? "by " : "the worst by ") +
+         Grouped(late.worstBits) + " bits";
 }
 
 }  // namespace jvt::tool

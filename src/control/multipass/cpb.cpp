@@ -1,6 +1,7 @@
 #include "control/multipass/cpb.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "control/rate_math.h"
 
@@ -35,6 +36,17 @@ int CPB::AddUnit(uint32_t bits, double period_ms) {
   unit.finalArrival = FinalArrival(unit, channel_free);
   units_.push_back(unit);
   return TruncateToInt(unit.msecInCPB() + 0.5);
+}
+
+CPBUnderflows CPB::Underflows() const {
+  CPBUnderflows found;
+  for (const CPBUnit& unit : units_) {
+    if (unit.msecInCPB() >= 0) continue;
+    ++found.pictures;
+    const double missing = std::max(1.0, std::round(-unit.msecInCPB() * bits_per_ms_));
+    found.worstBits = std::max(found.worstBits, static_cast<uint64_t>(missing));
+  }
+  return found;
 }
 
 void CPB::ReplayFrom(int first) {

@@ -16,6 +16,13 @@ struct CPBUnit {
   double msecInCPB() const { return removal - finalArrival; }
 };
 
+// The pictures that are not whole when they are due, and the most bits that one of them then still
+// lacks: at least 1, since a late picture lacks a bit at the least.
+struct CPBUnderflows {
+  uint64_t pictures = 0;
+  uint64_t worstBits = 0;
+};
+
 class CPB {
  public:
   // `bit_rate` is positive. A constant-rate channel never pauses; a variable-rate one sends no
@@ -28,6 +35,8 @@ class CPB {
   const std::vector<CPBUnit>& units() const { return units_; }
 
   void Clear() { units_.clear(); }
+
+  CPBUnderflows Underflows() const;
 
   // Adds the next picture in decoding order, due `period_ms` after the one before (one frame period
   // if that is not positive). Returns its wait, rounded; a negative one is an underflow.
