@@ -9,8 +9,8 @@
 
 namespace jvt {
 
-// Each slice of m macroblocks is a unit of at most MaxSliceNalUnitBytes(m) bytes before escaping,
-// and MaxFramedUnitBytes of that in the framing; call their sum over the picture's slices V.
+// Each slice of m macroblocks is a unit of at most SliceNalUnitBytesBound.For(m) bytes before
+// escaping, and MaxFramedUnitBytes of that in the framing; call their sum over the slices V.
 //
 // With CABAC the last slice may end in cabac_zero_words. They are added only while the slices'
 // NumBytesInVclNALunits E is below the F bytes that the picture's bins ask for (H.264 7.4.2.10),

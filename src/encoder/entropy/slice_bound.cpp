@@ -406,8 +406,6 @@ int64_t CeilDiv8(int64_t bits) { return (bits + 7) / 8; }
 
 }  // namespace
 
-CabacBinCounts MaxCabacMbBins() { return kMostCabacMbBins; }
-
 int64_t MaxCavlcMbBits() { return kMostCavlcMbBits; }
 
 double CabacBitModel::MostPotential() const {
@@ -493,10 +491,6 @@ AffineBound SliceNalUnitBytesBound(const compParams& params) {
   return {.perSlice = static_cast<uint64_t>(CeilDiv8(header_bits) +
                                             CeilDiv8(CabacSliceModelSlack() + kFlushBits)),
           .perMb = static_cast<uint64_t>(CeilDiv8(mb_bits + kRounding))};
-}
-
-size_t MaxSliceNalUnitBytes(const compParams& params, int64_t mb_count) {
-  return static_cast<size_t>(SliceNalUnitBytesBound(params).For(mb_count));
 }
 
 AffineBound CabacSliceBinsBound() {

@@ -44,11 +44,6 @@ struct CabacBinCounts {
   constexpr int64_t Total() const { return decision + bypass + terminate; }
 };
 
-// The most bins of each kind that one macroblock codes, its mb_skip_flag and end_of_slice_flag
-// included: each kind at its most over every macroblock that the writers take, so the counts may
-// come from different macroblocks.
-CabacBinCounts MaxCabacMbBins();
-
 // The most bits of one macroblock in CAVLC, its share of mb_skip_run included.
 int64_t MaxCavlcMbBits();
 
@@ -84,7 +79,6 @@ double CabacSliceModelSlack();
 // slice_data() and rbsp_slice_trailing_bits (with CABAC the flush of the arithmetic coder and the
 // alignment). No cabac_zero_words. It is affine in mb_count: a per-slice part plus a part per
 // macroblock, so that the bound of a picture is the sum over its slices.
-size_t MaxSliceNalUnitBytes(const compParams& params, int64_t mb_count);
 AffineBound SliceNalUnitBytesBound(const compParams& params);
 
 // The most bins that a CABAC slice of `mb_count` macroblocks codes, counted as the CABAC encoder
