@@ -5,6 +5,7 @@
 #include "core/frame_pool.h"
 #include "core/level_limits.h"
 #include "core/store/ref_store.h"
+#include "encoder/stream_parameters.h"
 #include "platform/diagnostics.h"
 
 namespace jvt {
@@ -72,12 +73,23 @@ Result CheckDeblocking(const compParams& params) {
   return Result::kOk;
 }
 
+// A value that outgrows its field would be cut short in the stream, and state another buffer.
+Result CheckHrd(const compParams& params) {
+  if (!params.writeVuiAndHrd) return Result::kOk;
+  JVT_TRY(CheckRange("the HRD's initial_cpb_removal_delay", params.initial_cpb_removal_delay, 0,
+                     kMaxInitialCpbRemovalDelay));
+  JVT_TRY(CheckRange("the HRD's cpb_size_scale", params.cpb_size_scale, 0, kMaxCpbSizeScale));
+  return CheckRange("the HRD's cpb_size_value_minus1", params.cpb_size_value_minus1, 0,
+                    kMaxCpbSizeValueMinus1);
+}
+
 }  // namespace
 
 Result CheckEncoderLimits(const compParams& params) {
   JVT_TRY(CheckPicture(params));
   JVT_TRY(CheckFramesInFlight(params));
   JVT_TRY(CheckDeblocking(params));
+  JVT_TRY(CheckHrd(params));
   for (const int range : {params.mvr, params.mvrRefine, params.mvRangeMax}) {
     JVT_TRY(CheckRange("a motion search range", range, 0, INT32_MAX));
   }

@@ -34,7 +34,7 @@ void SetCropping(const compParams& params, SeqParamSet& sps) {
 HrdParameters InitHrdParameters(const compParams& params) {
   return {.cpb_size_scale = static_cast<int>(params.cpb_size_scale),
           .cpb_size_value_minus1 = {params.cpb_size_value_minus1},
-          .initial_cpb_removal_delay_length_minus1 = 23,
+          .initial_cpb_removal_delay_length_minus1 = kInitialCpbRemovalDelayBits - 1,
           .cpb_removal_delay_length_minus1 = 23,
           .dpb_output_delay_length_minus1 = 23,
           .time_offset_length = 24};

@@ -186,6 +186,13 @@ TEST(EncoderLimits, EachIsCheckedAtItsEdge) {
        },
        -6, -7},
       {[](compParams& p, int n) { p.mvrRefine = n; }, 0, -1},
+      {[](compParams& p, int n) { p.writeVuiAndHrd = true, p.initial_cpb_removal_delay = n; },
+       (1 << 24) - 1, 1 << 24},
+      {[](compParams& p, int n) { p.writeVuiAndHrd = true, p.cpb_size_scale = n; }, 15, 16},
+      {[](compParams& p, int n) {
+         p.writeVuiAndHrd = true, p.cpb_size_value_minus1 = UINT32_MAX - n;
+       },
+       1, 0},
   };
   for (const auto& c : cases) {
     compParams p;
@@ -194,6 +201,10 @@ TEST(EncoderLimits, EachIsCheckedAtItsEdge) {
     c.set(p, c.refused);
     EXPECT_EQ(CheckEncoderLimits(p), Result::kParamErr) << "row " << &c - cases;
   }
+  // Without an HRD in the stream these values go nowhere.
+  compParams p;
+  p.initial_cpb_removal_delay = p.cpb_size_value_minus1 = p.cpb_size_scale = UINT32_MAX;
+  EXPECT_EQ(CheckEncoderLimits(p), Result::kOk);
 }
 
 }  // namespace
