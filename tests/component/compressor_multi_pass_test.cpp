@@ -105,6 +105,36 @@ TEST_F(MultiPassSession, TenSecondsOfVideoFitTheBufferThatTheyOverrunOtherwise) 
   }
 }
 
+// The SPS states the size in units of 2^14 bits, the SEI the delay in ticks of 90 kHz.
+TEST_F(MultiPassSession, TheStreamStatesTheBufferOfTheLimitsOrTheyAreRefused) {
+  const Clip clip = MakeClip(Scene::kPan, 48, 32, 4);
+  const struct {
+    uint32_t peak;
+    float seconds;
+    Status status;
+    uint32_t delay, size;
+  } cases[] = {{200'000, 186, kOk, 16'740'000, 200'000 * 186 / 16384},
+               {200'000, 187, kParamErr},
+               {2'000'000'000, 2, kOk, 180'000, 4'000'000'000 / 16384},
+               {2'000'000'000, 3600, kParamErr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.peak << " bit/s, " << c.seconds << " s");
+    CompressionDriver driver;
+    driver.SetBitRate(100'000);
+    driver.SetOption(option::kDataRateLimits, {c.peak / 8, c.seconds});
+    ASSERT_EQ(driver.RunMultiPass(clip), c.status);
+    if (c.status != kOk) {
+      EXPECT_TRUE(driver.samples.empty());
+      continue;
+    }
+    EXPECT_EQ(FindFault(driver, clip), "");
+    EXPECT_EQ(driver.Sps().vui.hrd.cpb_size_value_minus1[0], c.size);
+    const std::optional<SeiBufferingPeriod> period = FirstBufferingPeriod(driver.AnnexB());
+    ASSERT_TRUE(period.has_value());
+    EXPECT_EQ(period->initial_cpb_removal_delay[0], c.delay);
+  }
+}
+
 TEST_F(MultiPassSession, AnUnreachableRateEndsEarly) {
   const Clip clip = MakeClip(Scene::kObjects, 48, 32, 10);
   for (const int rate : {80, 50'000'000}) {

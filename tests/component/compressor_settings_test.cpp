@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 #include "component/compression_driver.h"
@@ -325,6 +326,48 @@ TEST_F(Presets, PeakRateBoundsTheTarget) {
     EXPECT_EQ(p.cpb_size_value_minus1, 2 * c.peak / 16384);
     EXPECT_EQ(p.initial_cpb_removal_delay, 180000u);
   }
+}
+
+// The stream's HRD states the buffer: the initial delay in 24 bits of 90 kHz, the size in units of
+// 2^14 bits. Limits beyond what it can state are refused, and the rest are stated as asked.
+TEST_F(Presets, DataRateLimitsAreThoseThatTheHrdStates) {
+  constexpr uint32_t kRefused = UINT32_MAX;
+  const struct {
+    uint32_t bytesPerSecond;
+    float seconds;
+    uint32_t delay, size;
+  } cases[] = {
+      {25'000, 186, 16'740'000, 200'000 * 186 / 16384},
+      {25'000, 186.4135f, 16'777'214, 2'275},  // The longest buffer whose delay fits 24 bits.
+      {25'000, 186.41351f, kRefused},
+      {25'000, 187, kRefused},
+      {25'000, 3600, kRefused},
+      {25'000, -1, kRefused},
+      {25'000, std::numeric_limits<float>::quiet_NaN(), kRefused},
+      {250'000'000, 3600, kRefused},
+      {250'000'000, 2, 180'000, 4'000'000'000 / 16384},  // More bits than an int holds.
+      {536'870'911, 186, 16'740'000, 48'758'783},        // 2^32 - 8 bit/s.
+      {536'870'912, 0.1f, kRefused},                     // 2^32 bit/s.
+  };
+  for (const auto& c : cases) {
+    CompSettings settings = {.isMultiPass = 1,
+                             .targetBitsPerSec = 100'000,
+                             .dataRateLimits = {c.bytesPerSecond, c.seconds},
+                             .colorInfoSet = 1};
+    compParams p{.width = 640, .height = 480};
+    const Result result = SetCompParameters(settings, p);
+    SCOPED_TRACE(testing::Message() << c.bytesPerSecond << " B/s, " << c.seconds << " s");
+    if (c.delay == kRefused) {
+      EXPECT_EQ(result, Result::kParamErr);
+      continue;
+    }
+    ASSERT_EQ(result, Result::kOk);
+    EXPECT_EQ(std::pair(p.initial_cpb_removal_delay, p.cpb_size_value_minus1),
+              std::pair(c.delay, c.size));
+  }
+  // Without an HRD the limits only steer the passes, and any length does.
+  const compParams p = ParamsFor({.isMultiPass = 1, .dataRateLimits = {25'000, 3600}});
+  EXPECT_EQ(p.cpbSizeInSecOfPlaybackTime, 3600);
 }
 
 TEST_F(Presets, BufferingPreferencesSizeTheBuffer) {

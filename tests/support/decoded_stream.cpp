@@ -4,6 +4,10 @@
 #include <sstream>
 #include <string>
 
+#include "common/annex_b.h"
+#include "decoder/headers/parameter_set_table.h"
+#include "decoder/headers/sei_parser.h"
+
 namespace jvt::test {
 namespace {
 
@@ -96,6 +100,23 @@ class Player {
 
 DecodedStream DecodeStream(std::span<const uint8_t> annex_b, const DecodeSettings& settings) {
   return DecodeSamples(SplitIntoSamples(annex_b), settings);
+}
+
+std::optional<SeiBufferingPeriod> FirstBufferingPeriod(std::span<const uint8_t> annex_b) {
+  std::istringstream input(std::string(annex_b.begin(), annex_b.end()));
+  AnnexBReader reader(input);
+  ParameterSetTable sets;
+  while (const std::optional<EscapedUnit> unit = reader.Next()) {
+    const std::vector<uint8_t> rbsp = Unescaped(*unit);
+    const NalUnitType type = NalUnitTypeOf(rbsp);
+    if (type == NalUnitType::kSps && Failed(sets.StoreSeqParamSet(rbsp))) return std::nullopt;
+    if (type != NalUnitType::kSei) continue;
+    BitReader bits(rbsp);
+    SeiState state;
+    if (Failed(Pull_SEI_Messages(bits, sets, state))) return std::nullopt;
+    return state.bufferingPeriod;
+  }
+  return std::nullopt;
 }
 
 std::vector<Sample> SplitIntoSamples(std::span<const uint8_t> annex_b) {

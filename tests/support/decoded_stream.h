@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct DecodeSettings {
 };
 
 DecodedStream DecodeStream(std::span<const uint8_t> annex_b, const DecodeSettings& settings = {});
+
+// What the first buffering-period SEI of the stream says, read with the SPS before it; nothing if
+// there is none that can be read.
+std::optional<SeiBufferingPeriod> FirstBufferingPeriod(std::span<const uint8_t> annex_b);
 
 // The same in two steps, between which a test may tamper with the samples.
 std::vector<Sample> SplitIntoSamples(std::span<const uint8_t> annex_b);

@@ -1,11 +1,13 @@
 #include "component/compressor/presets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "component/compressor/option_string.h"
 #include "component/compressor/preferences.h"
 #include "control/rate_math.h"
+#include "encoder/stream_parameters.h"
 #include "platform/diagnostics.h"
 
 namespace jvt {
@@ -193,11 +195,41 @@ uint32_t TargetWithinPeak(uint32_t target, uint32_t peak, const compParams& para
   return target;
 }
 
-void SetCompParametersForMultiPass_BufferParamsFromUI(CompSettings& settings, compParams& params) {
-  constexpr double kHrdClock = 90000;  // Hz (H.264 C.1).
-  const uint32_t peak =
-      std::min<uint64_t>(uint64_t{8} * settings.dataRateLimits.bytesPerSecond, UINT32_MAX);
+// Where the stream carries an HRD, it states the buffer of the limits: a size reckoned from the
+// peak rate, and the initial delay of each buffering period. Limits that it cannot state are
+// refused rather than written as another buffer.
+Result CheckStatableBuffer(uint64_t peak, double seconds, const compParams& params) {
+  if (!params.writeVuiAndHrd) return Result::kOk;
+  if (peak > UINT32_MAX) {
+    return Refuse(Result::kParamErr,
+                  "{SetCompParametersForMultiPass_BufferParamsFromUI} a peak rate of %llu bit/s is "
+                  "more than the %u that the buffer is reckoned from\n",
+                  static_cast<unsigned long long>(peak), UINT32_MAX);
+  }
+  const double ticks = seconds * kHrdClockHz;
+  if (ticks >= 0 && ticks < kMaxInitialCpbRemovalDelay + 1.0) return Result::kOk;
+  return Refuse(
+      Result::kParamErr,
+      "{SetCompParametersForMultiPass_BufferParamsFromUI} a buffer of %g s is not one that "
+      "the HRD can state: its initial_cpb_removal_delay takes 0 to %u ticks of 90 kHz "
+      "(%.2f s)\n",
+      seconds, kMaxInitialCpbRemovalDelay, kMaxInitialCpbRemovalDelay / kHrdClockHz);
+}
+
+// In the units of cpb_size_scale, and never more than cpb_size_value_minus1 can say. Limits that
+// the HRD can state never reach that: 2^32 - 1 bit/s for 186.4 s is below 2^40 bits.
+uint32_t CpbSizeValue(uint32_t peak, double seconds, uint32_t cpb_size_scale) {
+  const double bits = std::trunc(peak * seconds + 0.5);
+  const double units = std::ldexp(bits, -static_cast<int>(cpb_size_scale + 4));
+  return units >= 0 ? static_cast<uint32_t>(std::min<double>(units, kMaxCpbSizeValueMinus1)) : 0;
+}
+
+Result SetCompParametersForMultiPass_BufferParamsFromUI(CompSettings& settings,
+                                                        compParams& params) {
+  const uint64_t asked_peak = uint64_t{8} * settings.dataRateLimits.bytesPerSecond;
   const double seconds = settings.dataRateLimits.seconds;
+  JVT_TRY(CheckStatableBuffer(asked_peak, seconds, params));
+  const uint32_t peak = std::min<uint64_t>(asked_peak, UINT32_MAX);
   params.bufferModel = BufferModel::kVbr;
   params.cpbMaxSustainableTransmissionBandWidthInBitPerSec = peak;
   params.cpbSizeInSecOfPlaybackTime = seconds;
@@ -209,9 +241,9 @@ void SetCompParametersForMultiPass_BufferParamsFromUI(CompSettings& settings, co
 
   settings.targetBitsPerSec = TargetWithinPeak(settings.targetBitsPerSec, peak, params);
   params.initialBitsPerSec = settings.targetBitsPerSec;
-  params.cpb_size_value_minus1 =
-      std::max(0, TruncateToInt(peak * seconds + 0.5)) >> (params.cpb_size_scale + 4);
-  params.initial_cpb_removal_delay = std::max(0, TruncateToInt(seconds * kHrdClock));
+  params.cpb_size_value_minus1 = CpbSizeValue(peak, seconds, params.cpb_size_scale);
+  params.initial_cpb_removal_delay = std::max(0, TruncateToInt(seconds * kHrdClockHz));
+  return Result::kOk;
 }
 
 Result SetCompParametersForMultiPass(CompSettings& settings, compParams& params) {
@@ -220,7 +252,7 @@ Result SetCompParametersForMultiPass(CompSettings& settings, compParams& params)
   ApplyFramePattern(settings, params);
   ApplyRateOrQuality(settings, params);
   if (static_cast<int32_t>(settings.dataRateLimits.bytesPerSecond) > 0) {
-    SetCompParametersForMultiPass_BufferParamsFromUI(settings, params);
+    JVT_TRY(SetCompParametersForMultiPass_BufferParamsFromUI(settings, params));
   } else {
     ReadBufferingPreferences(params);
   }
