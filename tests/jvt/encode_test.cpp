@@ -228,6 +228,31 @@ TEST_F(Encode, UnderflowsOfTheBufferAreTold) {
   }
 }
 
+// Multi-pass work states the buffer in the stream: its size in units of 2^14 bits in the SPS, and
+// its delay in ticks of 90 kHz in the buffering-period SEI. Other usages leave both at 0.
+TEST_F(Encode, TheStreamStatesTheBufferOfMultiPassWork) {
+  scratch_.Write("in.y4m", Y4mOf(clip_));
+  const struct {
+    const char* options;
+    uint32_t delay, size;
+  } cases[] = {
+      {"--usage multi --bitrate 100000 --peak 200000 --buffer 186", 16'740'000, 2'270},
+      {"--usage multi --peak 200000 --buffer 186.4135", 16'777'214, 2'275},
+      {"--usage multi --bitrate 100000 --peak 2000000000 --buffer 2", 180'000, 244'140},
+      {"--usage single --bitrate 100000 --peak 200000 --buffer 187", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(Run(std::string("in.y4m out.264 ") + c.options).status, 0);
+    const std::vector<uint8_t> stream = ReadFile(scratch_ / "out.264");
+    const std::optional<SeiBufferingPeriod> period = FirstBufferingPeriod(stream);
+    ASSERT_TRUE(period.has_value());
+    EXPECT_EQ(period->initial_cpb_removal_delay[0], c.delay);
+    EXPECT_EQ(SplitIntoSamples(stream).at(0).picture.value().sps.vui.hrd.cpb_size_value_minus1[0],
+              c.size);
+  }
+}
+
 TEST_F(Encode, PipesGiveTheSameStreamAsFiles) {
   scratch_.Write("in.y4m", Y4mOf(clip_, " XYSCSS=420JPEG"));
   ASSERT_EQ(Run("in.y4m out.264").status, 0);
@@ -268,6 +293,11 @@ TEST_F(Encode, FailureIsOneLineAndLeavesNoFile) {
       {whole.substr(0, whole.size() - 1), "- out.264 <in.y4m", "cut short in frame 12"},
       {whole.substr(0, whole.size() - 1), "in.y4m out.264 --usage multi", "cut short in frame 12"},
       {whole, "- out.264 --usage multi <in.y4m", "needs a file"},
+      {whole, "in.y4m out.264 --usage multi --bitrate 100000 --peak 200000 --buffer 187",
+       "--buffer 187 is longer than the stream can state: at most 186.4135 seconds"},
+      {whole, "in.y4m out.264 --usage multi --peak 200000 --buffer 186.41351",
+       "186.41351 is longer"},
+      {whole, "in.y4m out.264 --usage multi --peak 2000000000 --buffer 3600", "3600 is longer"},
       {whole, "absent.y4m out.264", "cannot open"},
       {whole, "in.y4m /dev/full", "No space left"},
       {whole, "in.y4m ./in.y4m", "is the input"},

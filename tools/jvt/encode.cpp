@@ -185,6 +185,7 @@ void Encode(const EncodeOptions& options) {
   CompressionSequence sequence;
   Require(sequence.Open(), "open the compressor");
   RequireCodableSize(clip, sequence);
+  RequireStatableBuffer(options);
 
   std::optional<PlayerBuffer> buffer;
   if (ControlsBuffer(options))

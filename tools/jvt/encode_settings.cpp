@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <sstream>
 
+#include "common/failure.h"
+#include "component/compressor/buffer_limits.h"
 #include "component/compressor/client_interface.h"
 #include "jvt/plug_in.h"
 
@@ -43,6 +47,10 @@ int BitRateOf(const EncodeOptions& options, const ClipFormat& format) {
 // The host counts whole bytes, and 0 would say "not given".
 uint32_t BytesPerSecond(int bit_rate) { return (bit_rate + 7) / 8; }
 
+lumivex::DataRateLimits DataRateLimitsOf(const EncodeOptions& options) {
+  return {BytesPerSecond(options.peakRate), options.bufferSeconds};
+}
+
 }  // namespace
 
 void Configure(const EncodeOptions& options, const ClipFormat& format,
@@ -57,12 +65,30 @@ void Configure(const EncodeOptions& options, const ClipFormat& format,
   check(sequence.SetOption(option::kAverageBytesPerSecond,
                            BytesPerSecond(BitRateOf(options, format))));
   check(sequence.SetOption(option::kMaxKeyFrameInterval, options.keyInterval));
-  check(sequence.SetOption(option::kDataRateLimits,
-                           {BytesPerSecond(options.peakRate), options.bufferSeconds}));
+  check(sequence.SetOption(option::kDataRateLimits, DataRateLimitsOf(options)));
   if (options.bFrames) {
     check(sequence.SetOption(option::kAllowFrameReordering, *options.bFrames > 0));
     check(sequence.SetProperty(kH264PropertyClass, kNonReferenceFramesId, *options.bFrames));
   }
+}
+
+void RequireStatableBuffer(const EncodeOptions& options) {
+  if (options.usage != EncodeUsage::kMulti || options.peakRate == 0) return;
+  const lumivex::DataRateLimits limits = DataRateLimitsOf(options);
+  const BufferLimitFault fault =
+      FindUnstatableBuffer(uint64_t{8} * limits.bytesPerSecond, limits.seconds);
+  if (fault == BufferLimitFault::kNone) return;
+  std::ostringstream reason;
+  if (fault == BufferLimitFault::kPeakRate) {
+    reason << "--peak " << options.peakRate << " is more than the stream can state: at most "
+           << kMaxPeakRate << " bit/s";
+  } else {
+    // To a tenth of a millisecond, below the longest.
+    reason << std::setprecision(8) << "--buffer " << options.bufferSeconds
+           << " is longer than the stream can state: at most "
+           << std::floor(1e4 * kMaxBufferSeconds) / 1e4 << " seconds";
+  }
+  throw Failure(reason.str());
 }
 
 bool ControlsBuffer(const EncodeOptions& options) {

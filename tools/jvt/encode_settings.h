@@ -13,6 +13,10 @@ namespace jvt::tool {
 void Configure(const EncodeOptions& options, const ClipFormat& format,
                lumivex::CompressionSequence& sequence);
 
+// Multi-pass work states the player's buffer of `--peak` and `--buffer` in the stream. Throws
+// Failure if the stream cannot state it.
+void RequireStatableBuffer(const EncodeOptions& options);
+
 // Whether the compressor is to keep the player's buffer that `--peak` and `--buffer` describe from
 // running dry.
 bool ControlsBuffer(const EncodeOptions& options);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "component/compressor/buffer_limits.h"
 #include "component/compressor/option_string.h"
 #include "component/compressor/preferences.h"
 #include "control/rate_math.h"
-#include "encoder/stream_parameters.h"
 #include "platform/diagnostics.h"
 
 namespace jvt {
@@ -195,29 +195,30 @@ uint32_t TargetWithinPeak(uint32_t target, uint32_t peak, const compParams& para
   return target;
 }
 
-// Where the stream carries an HRD, it states the buffer of the limits: a size reckoned from the
-// peak rate, and the initial delay of each buffering period. Limits that it cannot state are
-// refused rather than written as another buffer.
+// Where the stream carries an HRD, it states the buffer of the limits. Limits that it cannot state
+// are refused rather than written as another buffer.
 Result CheckStatableBuffer(uint64_t peak, double seconds, const compParams& params) {
   if (!params.writeVuiAndHrd) return Result::kOk;
-  if (peak > UINT32_MAX) {
+  const BufferLimitFault fault = FindUnstatableBuffer(peak, seconds);
+  if (fault == BufferLimitFault::kPeakRate) {
     return Refuse(Result::kParamErr,
                   "{SetCompParametersForMultiPass_BufferParamsFromUI} a peak rate of %llu bit/s is "
-                  "more than the %u that the buffer is reckoned from\n",
-                  static_cast<unsigned long long>(peak), UINT32_MAX);
+                  "more than the encoder takes (at most %llu)\n",
+                  static_cast<unsigned long long>(peak),
+                  static_cast<unsigned long long>(kMaxPeakRate));
   }
-  const double ticks = seconds * kHrdClockHz;
-  if (ticks >= 0 && ticks < kMaxInitialCpbRemovalDelay + 1.0) return Result::kOk;
-  return Refuse(
-      Result::kParamErr,
-      "{SetCompParametersForMultiPass_BufferParamsFromUI} a buffer of %g s is not one that "
-      "the HRD can state: its initial_cpb_removal_delay takes 0 to %u ticks of 90 kHz "
-      "(%.2f s)\n",
-      seconds, kMaxInitialCpbRemovalDelay, kMaxInitialCpbRemovalDelay / kHrdClockHz);
+  if (fault == BufferLimitFault::kLength) {
+    return Refuse(Result::kParamErr,
+                  "{SetCompParametersForMultiPass_BufferParamsFromUI} a buffer of %g s is not one "
+                  "that the HRD can state: its initial_cpb_removal_delay takes 0 to %u ticks of "
+                  "90 kHz (%.2f s)\n",
+                  seconds, kMaxInitialCpbRemovalDelay, kMaxBufferSeconds);
+  }
+  return Result::kOk;
 }
 
-// In the units of cpb_size_scale, and never more than cpb_size_value_minus1 can say. Limits that
-// the HRD can state never reach that: 2^32 - 1 bit/s for 186.4 s is below 2^40 bits.
+// In the units of cpb_size_scale, and never more than cpb_size_value_minus1 states; limits that
+// the HRD can state never come near that.
 uint32_t CpbSizeValue(uint32_t peak, double seconds, uint32_t cpb_size_scale) {
   const double bits = std::trunc(peak * seconds + 0.5);
   const double units = std::ldexp(bits, -static_cast<int>(cpb_size_scale + 4));

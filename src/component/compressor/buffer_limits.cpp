@@ -1,0 +1,14 @@
+#include "component/compressor/buffer_limits.h"
+
+namespace jvt {
+
+// A size of kMaxPeakRate bits a second for kMaxBufferSeconds is below 2^40 bits, or 2^26 units of
+// cpb_size_scale 10, far from the 2^32 - 1 units that cpb_size_value_minus1 states.
+BufferLimitFault FindUnstatableBuffer(uint64_t peak, double seconds) {
+  if (peak > kMaxPeakRate) return BufferLimitFault::kPeakRate;
+  const double ticks = seconds * kHrdClockHz;  // Truncated to whole ticks in the SEI.
+  const bool fits = ticks >= 0 && ticks < kMaxInitialCpbRemovalDelay + 1.0;
+  return fits ? BufferLimitFault::kNone : BufferLimitFault::kLength;
+}
+
+}  // namespace jvt
