@@ -93,6 +93,23 @@ TEST_F(Tamsel, KeepsTheWholeFramesOfInputThatIsCutShort) {
   }
 }
 
+TEST_F(Tamsel, InputWithoutAWholeFrameLeavesNoStream) {
+  folder_.Write("empty.yuv", "");
+  folder_.Write("short.yuv", yuv_.substr(0, 100));
+  const struct {
+    const char *before, *arguments;
+  } cases[] = {{"", "empty.yuv out.264 72 40"},   {"", "-45 empty.yuv out.264 72 40"},
+               {"", "empty.yuv out.264 72 40 3"}, {"", "-74 -101 m empty.yuv out.264 72 40"},
+               {"", "short.yuv out.264 72 40"},   {": | ", "/dev/stdin out.264 72 40"}};
+  for (const auto& c : cases) {
+    const ProgramRun run = Run(c.arguments, c.before);
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_THAT(run.text, testing::ContainsRegex("\ntamsel: [^ ]+ holds no whole frame\n$"))
+        << c.arguments;
+    EXPECT_FALSE(exists(folder_ / "out.264")) << c.arguments;
+  }
+}
+
 TEST_F(Tamsel, FailsWithAReasonAndLeavesTheFilesAlone) {
   const struct {
     const char* arguments;

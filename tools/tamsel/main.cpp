@@ -1,7 +1,7 @@
 // tamsel: the encoder library on the command line. Planar 4:2:0 in, Annex B out.
 //
-// It exits with 0 on success, 1 if encoding fails or the input is cut short, and 2 for options that
-// do not parse.
+// It exits with 0 on success, 1 if encoding fails, the input holds no whole frame or is cut short,
+// and 2 for options that do not parse.
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -37,6 +37,7 @@ class EncodeJob {
     const auto start = std::chrono::steady_clock::now();
     Check(encoder_.Open(params_), "the encoder refuses these settings");
     RunPass();
+    input_.RequireAFrame();  // Parameter sets alone would make no stream.
     while (!encoder_.Finished()) {
       input_.Rewind();
       RunPass();

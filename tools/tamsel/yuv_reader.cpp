@@ -38,6 +38,10 @@ std::span<const uint8_t> YuvReader::Next() {
   return {};
 }
 
+void YuvReader::RequireAFrame() const {
+  if (frames_read_ == 0) throw Failure(path_ + " holds no whole frame");
+}
+
 void YuvReader::RequireComplete(uint32_t frames) {
   if (frames_read_ < frames) {
     throw Failure(path_ + " holds only " + std::to_string(frames_read_) + " of the " +

@@ -21,6 +21,9 @@ class YuvReader {
   // Empty where no whole frame is left. The view holds until the next call.
   std::span<const uint8_t> Next();
 
+  // Throws if no whole frame has been read since the start or the last Rewind.
+  void RequireAFrame() const;
+
   // Throws if the input had fewer than `frames`, or, where that is 0, if it ends within a frame.
   // Call it once no more frames are wanted.
   void RequireComplete(uint32_t frames);
