@@ -76,7 +76,9 @@ struct EncodeOutput {
 };
 
 // The most bytes that one coded picture can take in `framing`, whatever the source: a buffer of
-// this size never refuses a picture. kRaw is no framing for pictures; it gives their bare units.
+// this size never refuses a picture for its size. With 1- and 2-byte length prefixes a unit longer
+// than its prefix can state is still refused (kParamErr), whatever the buffer. kRaw is no framing
+// for pictures; it gives their bare units.
 size_t JVTLibCompMaxFrameBytes(const InstanceComp& instance, NalFraming framing);
 
 // Takes a picture with its rate record, or neither to drain the encoder; more pictures may follow a
