@@ -294,10 +294,9 @@ TEST_F(Encode, FailureIsOneLineAndLeavesNoFile) {
       {whole.substr(0, whole.size() - 1), "in.y4m out.264 --usage multi", "cut short in frame 12"},
       {whole, "- out.264 --usage multi <in.y4m", "needs a file"},
       {whole, "in.y4m out.264 --usage multi --bitrate 100000 --peak 200000 --buffer 187",
-       "--buffer 187 is longer than the stream can state: at most 186.4135 seconds"},
-      {whole, "in.y4m out.264 --usage multi --peak 200000 --buffer 186.41351",
-       "186.41351 is longer"},
-      {whole, "in.y4m out.264 --usage multi --peak 2000000000 --buffer 3600", "3600 is longer"},
+       "--buffer is longer than the stream can state: at most 186.4135 seconds"},
+      {whole, "in.y4m out.264 --usage multi --peak 200000 --buffer 186.41351", "longer than"},
+      {whole, "in.y4m out.264 --usage multi --peak 2000000000 --buffer 3600", "longer than"},
       {whole, "absent.y4m out.264", "cannot open"},
       {whole, "in.y4m /dev/full", "No space left"},
       {whole, "in.y4m ./in.y4m", "is the input"},
@@ -316,8 +315,9 @@ TEST_F(Encode, FailureIsOneLineAndLeavesNoFile) {
 }
 
 TEST_F(Encode, WrongOptionsAreUsageErrors) {
-  for (const char* options : {"--usage other", "--quality 1024", "--bitrate 0", "--bframes 6",
-                              "--peak 1000", "--peak 1000 --buffer 0"}) {
+  for (const char* options :
+       {"--usage other", "--quality 1024", "--bitrate 0", "--bframes 6", "--peak 1000",
+        "--peak 1000 --buffer 0", "--peak 1000 --buffer nan"}) {
     EXPECT_EQ(Run(std::string("in.y4m out.264 ") + options).status, 2) << options;
   }
 }

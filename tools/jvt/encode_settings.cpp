@@ -73,21 +73,16 @@ void Configure(const EncodeOptions& options, const ClipFormat& format,
 }
 
 void RequireStatableBuffer(const EncodeOptions& options) {
+  static_assert(kMaxBitRate <= kMaxPeakRate, "--peak is never too fast to state");
   if (options.usage != EncodeUsage::kMulti || options.peakRate == 0) return;
   const lumivex::DataRateLimits limits = DataRateLimitsOf(options);
   const BufferLimitFault fault =
       FindUnstatableBuffer(uint64_t{8} * limits.bytesPerSecond, limits.seconds);
   if (fault == BufferLimitFault::kNone) return;
   std::ostringstream reason;
-  if (fault == BufferLimitFault::kPeakRate) {
-    reason << "--peak " << options.peakRate << " is more than the stream can state: at most "
-           << kMaxPeakRate << " bit/s";
-  } else {
-    // To a tenth of a millisecond, below the longest.
-    reason << std::setprecision(8) << "--buffer " << options.bufferSeconds
-           << " is longer than the stream can state: at most "
-           << std::floor(1e4 * kMaxBufferSeconds) / 1e4 << " seconds";
-  }
+  // To a tenth of a millisecond, below the longest.
+  reason << "--buffer is longer than the stream can state: at most " << std::setprecision(7)
+         << std::floor(1e4 * kMaxBufferSeconds) / 1e4 << " seconds";
   throw Failure(reason.str());
 }
 

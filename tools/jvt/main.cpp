@@ -1,5 +1,7 @@
 // jvt: a client of the host that runs files through the codec plug-in.
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,6 +21,11 @@ std::string CheckPictureFileName(const std::string& path) {
   const bool is_device_or_pipe = std::filesystem::is_other(path, absent);
   if (path.ends_with(".y4m") || path.ends_with(".yuv") || is_device_or_pipe) return "";
   return "the name must end in .y4m or .yuv";
+}
+
+// CLI11's ranges let NaN through, since no comparison with it fails.
+std::string CheckIsNumber(const std::string& text) {
+  return std::isnan(std::strtod(text.c_str(), nullptr)) ? "not a number" : "";
 }
 
 CLI::App* AddDecodeCommand(CLI::App& app, DecodeOptions& options) {
@@ -63,6 +70,7 @@ CLI::App* AddEncodeCommand(CLI::App& app, EncodeOptions& options) {
                           ->check(bit_rate);
   CLI::Option* buffer =
       command->add_option("--buffer", options.bufferSeconds, "Seconds that the player buffers")
+          ->check(CheckIsNumber)
           ->check(CLI::Range(0.001, 3600.0));
   peak->needs(buffer);
   buffer->needs(peak);
