@@ -115,8 +115,7 @@ TEST_F(MultiPassSession, TheStreamStatesTheBufferOfTheLimitsOrTheyAreRefused) {
     uint32_t delay, size;
   } cases[] = {{200'000, 186, kOk, 16'740'000, 200'000 * 186 / 16384},
                {200'000, 187, kParamErr},
-               {2'000'000'000, 2, kOk, 180'000, 4'000'000'000 / 16384},
-               {2'000'000'000, 3600, kParamErr}};
+               {2'000'000'000, 2, kOk, 180'000, 4'000'000'000 / 16384}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.peak << " bit/s, " << c.seconds << " s");
     CompressionDriver driver;

@@ -19,7 +19,8 @@ enum class BufferLimitFault {
   kLength,    // Negative, not a number, or a delay of more than kMaxInitialCpbRemovalDelay ticks.
 };
 
-// `peak` in bit/s. Any size that such limits ask for fits cpb_size_value_minus1.
+// `peak` in bit/s. At the cpb_size_scale of 10 that the compressor keeps, any size that limits
+// without a fault ask for fits cpb_size_value_minus1.
 BufferLimitFault FindUnstatableBuffer(uint64_t peak, double seconds);
 
 }  // namespace jvt

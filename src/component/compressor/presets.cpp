@@ -209,10 +209,10 @@ Result CheckStatableBuffer(uint64_t peak, double seconds, const compParams& para
   }
   if (fault == BufferLimitFault::kLength) {
     return Refuse(Result::kParamErr,
-                  "{SetCompParametersForMultiPass_BufferParamsFromUI} a buffer of %g s is not one "
-                  "that the HRD can state: its initial_cpb_removal_delay takes 0 to %u ticks of "
-                  "90 kHz (%.2f s)\n",
-                  seconds, kMaxInitialCpbRemovalDelay, kMaxBufferSeconds);
+                  "{SetCompParametersForMultiPass_BufferParamsFromUI} a buffer of %.8g s is not "
+                  "one that the HRD can state: its initial_cpb_removal_delay takes 0 to %u ticks "
+                  "of 90 kHz (%.4f s)\n",
+                  seconds, kMaxInitialCpbRemovalDelay, std::floor(1e4 * kMaxBufferSeconds) / 1e4);
   }
   return Result::kOk;
 }
