@@ -104,7 +104,7 @@ TEST_F(Tamsel, InputWithoutAWholeFrameLeavesNoStream) {
   for (const auto& c : cases) {
     const ProgramRun run = Run(c.arguments, c.before);
     EXPECT_EQ(run.status, 1) << c.arguments;
-    EXPECT_THAT(run.text, testing::ContainsRegex("\ntamsel: [^ ]+ holds no whole frame\n$"))
+    EXPECT_THAT(run.text, testing::ContainsRegex("(^|\n)tamsel: [^ ]+ holds no whole frame\n$"))
         << c.arguments;
     EXPECT_FALSE(exists(folder_ / "out.264")) << c.arguments;
   }

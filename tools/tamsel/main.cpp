@@ -37,7 +37,7 @@ class EncodeJob {
     const auto start = std::chrono::steady_clock::now();
     Check(encoder_.Open(params_), "the encoder refuses these settings");
     RunPass();
-    input_.RequireAFrame();  // Parameter sets alone would make no stream.
+    input_.RequireAFrame();  // Else the output would hold parameter sets alone.
     while (!encoder_.Finished()) {
       input_.Rewind();
       RunPass();
