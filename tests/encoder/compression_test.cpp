@@ -187,6 +187,77 @@ TEST(Compression, TheCostliestPicturesKeepToTheBinLimit) {
   }
 }
 
+// Flat macroblocks of two saturated colours, blue and yellow, in a chequerboard, or all blue. Every
+// prediction of a yellow macroblock from blue samples misses its Cb by 224.
+DecodedPicture MakeColourPicture(int width, int height, bool chequered) {
+  struct Colour {
+    uint8_t y, cb, cr;
+  };
+  constexpr Colour kBlue = {41, 240, 110}, kYellow = {210, 16, 146};
+  DecodedPicture picture = {.width = width, .height = height};
+  const auto at = [&](int x, int y, int scale) {
+    return chequered && (x * scale / 16 + y * scale / 16) % 2 ? kYellow : kBlue;
+  };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture.planes.push_back(at(x, y, 1).y);
+  }
+  for (const auto plane : {&Colour::cb, &Colour::cr}) {
+    for (int y = 0; y < height / 2; ++y) {
+      for (int x = 0; x < width / 2; ++x) picture.planes.push_back(at(x, y, 2).*plane);
+    }
+  }
+  return picture;
+}
+
+int LargestError(const DecodedPicture& a, const DecodedPicture& b) {
+  int largest = 0;
+  for (size_t n = 0; n < a.planes.size(); ++n) {
+    largest = std::max(largest, std::abs(a.planes[n] - b.planes[n]));
+  }
+  return largest;
+}
+
+// At the lowest QPs such colours give DC levels beyond what CAVLC can write. Those macroblocks are
+// coded at the least QP at which they fit, which mb_qp_delta states, so that the colours come back
+// within a few steps, in an intra picture and in a predicted one.
+TEST(Compression, SaturatedColoursKeepTheirLevelsAtTheLowestQps) {
+  const Clip intra = {MakeColourPicture(64, 48, true)};
+  const Clip predicted = {MakeColourPicture(64, 48, false), MakeColourPicture(64, 48, true)};
+  const struct {
+    const Clip* clip;
+    const char* types;
+    int qp, chromaOffset;
+    bool interOnly = false;
+  } cases[] = {{&intra, "I", 0, 0},
+               {&intra, "I", 2, 0},
+               {&predicted, "IP", 0, 0},
+               {&predicted, "IP", 1, 0},
+               {&predicted, "IP", 2, 0, true},
+               {&intra, "I", 4, -4},
+               {&predicted, "IP", 6, -6}};
+  for (const auto& c : cases) {
+    for (const bool cabac : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.types << " at QP " << c.qp << ", chroma offset " << c.chromaOffset
+                   << (c.interOnly ? ", inter only" : "") << (cabac ? ", CABAC" : ", CAVLC"));
+      EncodeJob job(*c.clip, c.types);
+      job.params.entropyCodingMode = cabac;
+      job.params.SetAllQps(c.qp);
+      job.params.chroma_qp_index_offset = c.chromaOffset;
+      job.params.forceInterInP = c.interOnly;
+      const EncodedClip encoded = ExpectRoundTrip(job);
+      const int last = static_cast<int>(c.clip->size()) - 1;
+      EXPECT_LE(LargestError(c.clip->back(), encoded.reconstruction[last]), 2);
+      // CABAC writes any level, so only CAVLC raises a QP, and never beyond 9: from QP 10 the
+      // luma DC levels fit, and from QPc 4 the chroma ones.
+      const auto [lowest, highest] = std::ranges::minmax(encoded.pictures[last].mbQps);
+      EXPECT_GE(lowest, c.qp);
+      EXPECT_EQ(highest > c.qp, !cabac);
+      EXPECT_LE(highest, cabac ? c.qp : 9);
+    }
+  }
+}
+
 // A stream to decode for real video, and the interDecision to code it with.
 using RealVideo = testing::TestWithParam<std::tuple<const char*, int>>;
 

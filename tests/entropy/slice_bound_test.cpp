@@ -8,11 +8,11 @@
 #include <cmath>
 #include <random>
 
+#include "core/entropy/cavlc_codes.h"
 #include "encoder/core_driver.h"
 #include "encoder/entropy/cabac_bin_writer.h"
 #include "encoder/entropy/macroblock_writer.h"
 #include "entropy/mb_scene.h"
-#include "recon/transform/level_limiter.h"
 #include "recon/transform/residual_coding.h"
 
 namespace jvt::test {
@@ -55,15 +55,13 @@ TEST(SliceBound, LevelsReachButNeverPassTheLargestAtQp0) {
   alignas(16) int16_t block[kBlockCoeffs], block_recon[kBlockCoeffs], levels4x4[2][kBlockCoeffs];
   MbCoeffLevels levels;
   ChromaCodingRecord chroma = {.qpc = qp};
-  int most_dc = 0, most_chroma_dc = 0, most_core = 0, most_cavlc_dc = 0;
+  int most_dc = 0, most_chroma_dc = 0, most_core = 0;
   ResidualMaker maker(1);
   for (int trial = 0; trial < 400; ++trial) {
     const SliceType slice_type = trial % 2 ? kP : kI;
-    const bool cabac = trial % 4 < 2;
     maker.Fill(luma);
-    EncodeIntra16x16Luma(luma, qp, cabac, recon, levels);
-    (cabac ? most_dc : most_cavlc_dc) =
-        std::max(cabac ? most_dc : most_cavlc_dc, Peak(levels.lumaDc));
+    EncodeIntra16x16Luma(luma, qp, recon, levels);
+    most_dc = std::max(most_dc, Peak(levels.lumaDc));
     for (const auto& ac : levels.luma) most_core = std::max(most_core, Peak(ac));
     maker.Fill(luma);
     EncodeLumaMb(luma, qp, recon, levels);
@@ -76,18 +74,16 @@ TEST(SliceBound, LevelsReachButNeverPassTheLargestAtQp0) {
     most_core = std::max(most_core, Peak(levels4x4[0]));
 
     chroma.sliceType = slice_type;
-    chroma.cabac = cabac;
     maker.Fill(chroma.residual);
     EncodeChromaMb(chroma);
     for (int plane = 0; plane < 2; ++plane) {
-      if (cabac) most_chroma_dc = std::max(most_chroma_dc, Peak(chroma.dcLevels[plane]));
+      most_chroma_dc = std::max(most_chroma_dc, Peak(chroma.dcLevels[plane]));
       for (const auto& ac : chroma.acLevels[plane]) most_core = std::max(most_core, Peak(ac));
     }
   }
   EXPECT_EQ(most_dc, kMaxLumaDcLevel);
   EXPECT_EQ(most_chroma_dc, kMaxChromaDcLevel);
   EXPECT_EQ(most_core, kMaxCoreLevel);
-  EXPECT_EQ(most_cavlc_dc, kMaxCavlcLevel);
 }
 
 // ------------------------------------------------------------------------------------------------

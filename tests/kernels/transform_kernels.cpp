@@ -111,8 +111,8 @@ template <bool kIntra>
 KernelCall CodeLuma(KernelTrial& trial) {
   return [in = Residual(trial, kMbLumaSamples), qp = AnyQp(trial), &levels = Levels(trial),
           recon = Words(trial, kMbLumaSamples), &pattern = trial.Output<int>()] {
-    pattern = kIntra ? EncodeIntra16x16Luma(in, qp, /*cabac=*/false, recon, levels)
-                     : EncodeLumaMb(in, qp, recon, levels);
+    pattern =
+        kIntra ? EncodeIntra16x16Luma(in, qp, recon, levels) : EncodeLumaMb(in, qp, recon, levels);
   };
 }
 

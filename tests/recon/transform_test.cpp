@@ -123,8 +123,8 @@ class Transform : public testing::Test {
     std::generate_n(source_.chroma, kMbChromaSamples, value);
   }
 
-  int CodeChroma(int qp, SliceType type, bool cabac = true) {
-    ChromaCodingRecord record = {.sliceType = type, .qpc = PackedQp(qp), .cabac = cabac};
+  int CodeChroma(int qp, SliceType type) {
+    ChromaCodingRecord record = {.sliceType = type, .qpc = PackedQp(qp)};
     std::copy_n(source_.chroma, kMbChromaSamples, record.residual);
     EncodeChromaMb(record);
     std::copy_n(record.reconResidual, kMbChromaSamples, recon_.chroma);
@@ -150,15 +150,15 @@ class Transform : public testing::Test {
   }
 
   // Codes the source in every way, and decodes each result.
-  void ExpectDecodable(int qp, bool cabac) {
+  void ExpectDecodable(int qp) {
     ReferenceDecoder luma(qp), chroma(GetChromaQp(qp, 0));
     CodeBlockPairs(qp, SliceTypeOf(Between(0, 2)));
     EXPECT_THAT(luma.Luma(levels_, 15, false), ElementsAreArray(recon_.luma));
     int pattern = EncodeLumaMb(source_.luma, PackedQp(qp), recon_.luma, levels_);
     EXPECT_THAT(luma.Luma(levels_, pattern, false), ElementsAreArray(recon_.luma));
-    pattern = EncodeIntra16x16Luma(source_.luma, PackedQp(qp), cabac, recon_.luma, levels_);
+    pattern = EncodeIntra16x16Luma(source_.luma, PackedQp(qp), recon_.luma, levels_);
     EXPECT_THAT(luma.Luma(levels_, pattern, true), ElementsAreArray(recon_.luma));
-    pattern = CodeChroma(GetChromaQp(qp, 0), SliceTypeOf(Between(0, 2)), cabac);
+    pattern = CodeChroma(GetChromaQp(qp, 0), SliceTypeOf(Between(0, 2)));
     EXPECT_THAT(chroma.Chroma(levels_, pattern), ElementsAreArray(recon_.chroma));
     EXPECT_TRUE(luma.Conforming() && chroma.Conforming());
   }
@@ -274,7 +274,7 @@ TEST_F(Transform, FineQuantisersReproduceTheSource) {
       expect_near(recon_.luma, source_.luma);
       EncodeLumaMb(source_.luma, PackedQp(qp), recon_.luma, levels_);
       expect_near(recon_.luma, source_.luma);
-      EncodeIntra16x16Luma(source_.luma, PackedQp(qp), /*cabac=*/true, recon_.luma, levels_);
+      EncodeIntra16x16Luma(source_.luma, PackedQp(qp), recon_.luma, levels_);
       expect_near(recon_.luma, source_.luma);
       CodeChroma(qp, SliceType::kI);
       expect_near(recon_.chroma, source_.chroma);
@@ -287,20 +287,24 @@ TEST_F(Transform, EncoderReconstructsWhatADecoderWill) {
   for (int qp = 0; qp <= kMaxQp && !HasFailure(); ++qp) {
     SCOPED_TRACE(qp);
     FillSource([&] { return Between(-qp, qp); });
-    ExpectDecodable(qp, /*cabac=*/true);
+    ExpectDecodable(qp);
     for (int trial = 0; trial < (qp < 48 ? 2 : 150); ++trial) {
       FillSource([&] { return Between(0, 1) ? 255 : -255; });
-      ExpectDecodable(qp, /*cabac=*/true);
+      ExpectDecodable(qp);
     }
   }
 }
 
-TEST_F(Transform, DcLevelsFitTheCavlcEscape) {
+// The quantisers clip nothing: the DC levels of a full-swing residual at QP 0 are larger than
+// CAVLC can write, and it is for the encoder to code such a macroblock at a higher QP.
+TEST_F(Transform, DcLevelsAreTheQuantisersOwn) {
   for (const int sign : {1, -1}) {
     FillSource([&] { return sign * 255; });
-    ExpectDecodable(0, /*cabac=*/false);
-    EXPECT_EQ(levels_.lumaDc[0], sign * 2063);
-    EXPECT_EQ(levels_.chromaDc[1][0], sign * 2063);
+    ExpectDecodable(0);
+    EXPECT_EQ(levels_.lumaDc[0], sign * 6528);
+    EXPECT_EQ(levels_.chromaDc[1][0], sign * 3264);
+    EXPECT_THAT(recon_.luma, Each(sign * 255));
+    EXPECT_THAT(recon_.chroma, Each(sign * 255));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace jvt {
 
@@ -186,6 +187,19 @@ inline constexpr int kMaxSuffixLength = 6;
 // The first levelCode that takes the long escape.
 constexpr int EscapeLevelCode(int suffix_length) {
   return kEscapePrefix << std::max(suffix_length, 1);
+}
+
+// The largest magnitude that a level can have wherever it stands in a block. At suffixLength 0 or
+// 1 the long escape carries a levelCode of at most 30 + 4095 = 4125, and a level of magnitude m
+// takes 2 (m - 1), or one more if it is negative (9.2.2.1). A larger suffixLength, or the first
+// level after fewer than three trailing ones, carries more.
+inline constexpr int kMostEscapedLevelCode = EscapeLevelCode(0) + (1 << kEscapeBits) - 1;
+inline constexpr int kMaxCavlcLevel = (kMostEscapedLevelCode - 1) / 2 + 1;
+static_assert(kMaxCavlcLevel == 2063);
+
+constexpr bool FitsCavlc(std::span<const int16_t> levels) {
+  return std::ranges::all_of(
+      levels, [](int level) { return level >= -kMaxCavlcLevel && level <= kMaxCavlcLevel; });
 }
 
 constexpr int InitialSuffixLength(int total_coeff, int trailing_ones) {

@@ -54,7 +54,7 @@ BestTwo InterModeDecision::EvalSkipDirect(const MbTrial& trial, bool skip_only) 
   }
   if (!skip) return ranking;
   if (!StaysInSubFrame(*skip, trial.mb)) return {};
-  LeaveUncoded(trial.mb, *skip->coding);
+  LeaveUncoded(trial, *skip->coding);
   ranking.Offer({skip, trial.Measure(*skip)});
   return ranking;
 }

@@ -80,6 +80,7 @@ class Intra4x4Search {
         area_(mb_) {
     CommitCandidate(candidate, mb_);
     candidate.coding->lumaPattern = 0;
+    candidate.coding->qp = trial.qp;  // The levels of 4x4 blocks fit at any.
   }
 
   // Runs `search_block` for each block and adds up what it returns, unless that reaches `limit`.

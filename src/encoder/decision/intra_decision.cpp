@@ -1,5 +1,7 @@
 #include "encoder/decision/intra_decision.h"
 
+#include <span>
+
 #include "encoder/decision/distortion.h"
 #include "encoder/decision/intra_4x4_decision.h"
 #include "encoder/entropy/residual_writer.h"
@@ -51,15 +53,18 @@ struct alignas(16) Intra16x16Residual {
   int16_t recon[kMbLumaSamples];
 };
 
-// Leaves the record with the levels and the prediction.
+// Leaves the record with the levels and the prediction. The QP rises where CAVLC cannot write the
+// DC levels, so such a mode competes at the QP that it can be coded at.
 void CodeIntra16x16(const MbTrial& trial, int mode, MbCodingRecord& coding,
                     Intra16x16Residual& residual) {
   const EncoderMbContext& mb = trial.mb;
   PredictIntra16x16(mb.MbLuma(), mb.Picture().stride, coding.reconLuma, residual.source,
                     GetIntraNeighbourAvailability(mb), mode);
-  coding.lumaPattern =
-      EncodeIntra16x16Luma(residual.source, PackedQp(trial.qp), mb.entropy_coding_mode_flag,
-                           residual.recon, coding.levels);
+  coding.qp = static_cast<uint8_t>(CodeAtLeastQpThatFits(mb, trial.qp, [&](int qp) {
+    coding.lumaPattern =
+        EncodeIntra16x16Luma(residual.source, PackedQp(qp), residual.recon, coding.levels);
+    return std::span<const int16_t>(coding.levels.lumaDc);
+  }));
 }
 
 // From the CAVLC bits of the luma levels alone. Empty as soon as it cannot beat `to_beat`.
@@ -90,8 +95,9 @@ ModeCandidate* IntraModeDecision::Decide(const MbTrial& trial, MbTexture texture
                                          const Contender& rival) {
   const std::optional<unsigned> valid = PrepareIntraCandidates(trial, texture, rival);
   if (!valid) return nullptr;
-  return IsQuickIntraDecision(kind_) ? DecideIntraMbFast(trial, *valid, rival)
-                                     : DecideIntraMbRd(trial, *valid, rival);
+  const MbTrial intra = trial.From(chroma_.qp);
+  return IsQuickIntraDecision(kind_) ? DecideIntraMbFast(intra, *valid, rival)
+                                     : DecideIntraMbRd(intra, *valid, rival);
 }
 
 std::optional<unsigned> IntraModeDecision::PrepareIntraCandidates(const MbTrial& trial,
@@ -104,7 +110,7 @@ std::optional<unsigned> IntraModeDecision::PrepareIntraCandidates(const MbTrial&
 
 ModeCandidate& IntraModeDecision::CodeFallback(const MbTrial& trial) {
   CodeIntraChroma(trial, chroma_);
-  ReconstructIntra16x16(trial, kIntra16x16Dc);
+  ReconstructIntra16x16(trial.From(chroma_.qp), kIntra16x16Dc);
   FinishIntraMb(trial.mb, chroma_, candidates_[kIntra16x16Dc]);
   return candidates_[kIntra16x16Dc];
 }

@@ -27,7 +27,7 @@ class IntraModeDecision {
  private:
   // Sets of candidates have a bit for each index of `candidates_`.
   // Codes the chroma that every candidate shares, and gives the candidates to try; none when the
-  // chroma alone costs as much as the rival.
+  // chroma alone costs as much as the rival. The candidates are coded from the chroma's QP up.
   std::optional<unsigned> PrepareIntraCandidates(const MbTrial& trial, MbTexture texture,
                                                  const Contender& rival);
   unsigned ValidCandidates(const MbContext& mb, MbTexture texture) const;

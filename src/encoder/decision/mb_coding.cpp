@@ -1,6 +1,8 @@
 #include "encoder/decision/mb_coding.h"
 
+#include <cassert>
 #include <cstring>
+#include <span>
 
 #include "encoder/decision/distortion.h"
 #include "mc/inter_prediction.h"
@@ -17,18 +19,46 @@ void CopyRows(uint8_t* to, ptrdiff_t to_stride, const uint8_t* from, ptrdiff_t f
   for (int y = 0; y < kRows; ++y) std::memcpy(to + y * to_stride, from + y * from_stride, kMbSize);
 }
 
-void CodeChromaResidual(const MbTrial& trial, ChromaCodingRecord& record, uint8_t* samples) {
-  record.sliceType = trial.mb.sliceType;
-  record.qpc = GetChromaQpPacked(trial.qp, trial.mb.chroma_qp_index_offset);
-  record.cabac = trial.mb.entropy_coding_mode_flag;
-  EncodeChromaMb(record);
-  if (record.codedPattern == kChromaNotCoded) return;
-  AddResidualMb(nullptr, record.reconResidual, {nullptr, 0, samples, kMbSize});
+// Codes the record's residual at the least luma QP from `qp` up at which CAVLC can write its DC
+// levels, adds the result to the prediction in `samples`, and returns that QP.
+int CodeChromaResidual(const EncoderMbContext& mb, int qp, ChromaCodingRecord& record,
+                       uint8_t* samples) {
+  record.sliceType = mb.sliceType;
+  const int coded_qp = CodeAtLeastQpThatFits(mb, qp, [&](int luma_qp) {
+    record.qpc = GetChromaQpPacked(luma_qp, mb.chroma_qp_index_offset);
+    EncodeChromaMb(record);
+    return std::span<const int16_t>(&record.dcLevels[0][0], 2 * kChromaBlocks);
+  });
+  if (record.codedPattern != kChromaNotCoded) {
+    AddResidualMb(nullptr, record.reconResidual, {nullptr, 0, samples, kMbSize});
+  }
+  return coded_qp;
 }
 
 void TakeChromaLevels(const ChromaCodingRecord& record, MbCodingRecord& coding) {
   coding.chromaPattern = static_cast<uint8_t>(record.codedPattern);
   if (record.codedPattern != kChromaNotCoded) StoreChromaLevels(record, coding.levels);
+}
+
+// Returns the chroma's distortion.
+uint32_t TakeIntraChroma(const ChromaCodingRecord& record, uint32_t distortion,
+                         MbCodingRecord& coding) {
+  TakeChromaLevels(record, coding);
+  std::memcpy(coding.reconChroma, record.prediction, kMbChromaSamples);
+  return distortion;
+}
+
+// Codes the chroma in `mode` at the QP of the record's luma; returns its distortion.
+uint32_t CodeOwnIntraChroma(const EncoderMbContext& mb, uint8_t mode, MbCodingRecord& coding) {
+  ChromaCodingRecord record;
+  record.intraChromaMode = mode;
+  PredictIntraChroma(mb.MbChroma(), mb.Picture().stride, record.prediction, record.residual,
+                     GetIntraNeighbourAvailability(mb), mode);
+  // Only a higher QP than the shared chroma's comes here, and levels that fit at one QP fit at
+  // every QP above it.
+  [[maybe_unused]] const int qp = CodeChromaResidual(mb, coding.qp, record, record.prediction);
+  assert(qp == coding.qp);
+  return TakeIntraChroma(record, ChromaDistortion(mb, record.prediction), coding);
 }
 
 uint32_t MbDistortion(const EncoderMbContext& mb, const MbCodingRecord& coding) {
@@ -68,16 +98,18 @@ void CodeInterMb(const MbTrial& trial, MbCodingRecord& coding, MbCodingRecord* u
     std::memcpy(uncoded->reconChroma, coding.reconChroma, kMbChromaSamples);
   }
 
-  coding.lumaPattern = EncodeLumaMb(residual, PackedQp(trial.qp), recon_residual, coding.levels);
-  if (coding.lumaPattern != 0) AddResidualMb(recon_residual, nullptr, coding.Planes());
-  CodeChromaResidual(trial, chroma, coding.reconChroma);
+  // The chroma first, since its DC levels may need a higher QP; luma levels fit at any.
+  coding.qp = static_cast<uint8_t>(CodeChromaResidual(mb, trial.qp, chroma, coding.reconChroma));
   TakeChromaLevels(chroma, coding);
+  coding.lumaPattern = EncodeLumaMb(residual, PackedQp(coding.qp), recon_residual, coding.levels);
+  if (coding.lumaPattern != 0) AddResidualMb(recon_residual, nullptr, coding.Planes());
   coding.distortion = MbDistortion(mb, coding);
 }
 
-void LeaveUncoded(const EncoderMbContext& mb, MbCodingRecord& coding) {
+void LeaveUncoded(const MbTrial& trial, MbCodingRecord& coding) {
   coding.lumaPattern = coding.chromaPattern = 0;
-  coding.distortion = MbDistortion(mb, coding);
+  coding.qp = trial.qp;
+  coding.distortion = MbDistortion(trial.mb, coding);
 }
 
 void CodeIntraChroma(const MbTrial& trial, IntraChromaCoding& chroma) {
@@ -85,18 +117,19 @@ void CodeIntraChroma(const MbTrial& trial, IntraChromaCoding& chroma) {
   ChooseIntraChromaMode(mb.MbChroma(), mb.Picture().stride, GetIntraNeighbourAvailability(mb),
                         chroma.choice);
   ChromaCodingRecord& record = chroma.choice.Chosen();
-  CodeChromaResidual(trial, record, record.prediction);
+  chroma.qp = static_cast<uint8_t>(CodeChromaResidual(mb, trial.qp, record, record.prediction));
   chroma.distortion = ChromaDistortion(mb, record.prediction);
 }
 
-void FinishIntraMb(const EncoderMbContext& mb, IntraChromaCoding& chroma,
+void FinishIntraMb(const EncoderMbContext& mb, const IntraChromaCoding& chroma,
                    ModeCandidate& candidate) {
-  const ChromaCodingRecord& record = chroma.choice.Chosen();
+  const ChromaCodingRecord& shared = chroma.choice.records[chroma.choice.chosen];
   MbCodingRecord& coding = *candidate.coding;
-  TakeChromaLevels(record, coding);
-  std::memcpy(coding.reconChroma, record.prediction, kMbChromaSamples);
-  coding.distortion = LumaDistortion(mb, coding.reconLuma) + chroma.distortion;
-  candidate.predInfo.intra_chroma_pred_mode = record.intraChromaMode;
+  const uint32_t chroma_distortion = coding.qp == chroma.qp
+                                         ? TakeIntraChroma(shared, chroma.distortion, coding)
+                                         : CodeOwnIntraChroma(mb, shared.intraChromaMode, coding);
+  coding.distortion = LumaDistortion(mb, coding.reconLuma) + chroma_distortion;
+  candidate.predInfo.intra_chroma_pred_mode = shared.intraChromaMode;
 
   MbTypeInfo& type = candidate.typeInfo;
   if (type.IsIntraNxN()) return;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/entropy/mb_syntax.h"
+#include "core/qp.h"
 #include "encoder/encoder_mb_context.h"
 #include "encoder/rd_cost.h"
 #include "encoder/slice_coder.h"
@@ -19,6 +21,9 @@ struct MbCodingRecord {
   uint8_t lumaPattern;
   uint8_t chromaPattern;
   uint32_t distortion;
+  // The QP of the levels: the macroblock's, or with CAVLC the least above it at which every level
+  // can be written, since the levels of the DC transforms outgrow the escape code below QP 10.
+  uint8_t qp;
 
   MbPlanes Planes() { return {reconLuma, kMbSize, reconChroma, kMbSize}; }
 };
@@ -50,18 +55,29 @@ struct Contender {
   RdCost cost;
 };
 
+// The QP wraps round (H.264 7.4.5), so a difference within the element's range reaches any.
+constexpr int8_t MbQpDelta(int qp, int previous_qp) {
+  const int delta = qp - previous_qp;
+  return static_cast<int8_t>((delta - kMinMbQpDelta + kQpCount) % kQpCount + kMinMbQpDelta);
+}
+
 // What all trials of one macroblock share.
 struct MbTrial {
   EncoderMbContext& mb;
   SliceCoder& coder;
-  uint8_t qp;
-  int8_t mb_qp_delta;
+  uint8_t qp;          // The least at which candidates are coded.
+  uint8_t previousQp;  // Of the slice's previous macroblock: what mb_qp_delta counts from.
+
+  // The same trial, with candidates coded at `least_qp` or above.
+  MbTrial From(int least_qp) const {
+    return {mb, coder, static_cast<uint8_t>(least_qp), previousQp};
+  }
 
   // Commits a candidate whose coding record is complete, and settles its QP and patterns.
   void Adopt(ModeCandidate& candidate) const {
     MbTypeInfo& type = candidate.typeInfo;
-    type.QPY = qp;
-    type.mb_qp_delta = mb_qp_delta;
+    type.QPY = candidate.coding->qp;
+    type.mb_qp_delta = MbQpDelta(candidate.coding->qp, previousQp);
     type.CodedBlockPatternLuma = candidate.coding->lumaPattern;
     type.CodedBlockPatternChroma = candidate.coding->chromaPattern;
     CommitCandidate(candidate, mb);

@@ -3,7 +3,6 @@
 #include <array>
 #include <optional>
 
-#include "core/entropy/mb_syntax.h"
 #include "core/qp.h"
 #include "encoder/decision/early_termination.h"
 #include "encoder/decision/inter_decision.h"
@@ -46,19 +45,11 @@ struct TrialPlan {
   bool skipOnly;
 };
 
-// The QP wraps round (H.264 7.4.5), so a difference within the element's range reaches any.
-int8_t QpDelta(const MbRequest& request) {
-  const int delta = request.qp - request.previousQp;
-  return static_cast<int8_t>((delta - kMinMbQpDelta + kQpCount) % kQpCount + kMinMbQpDelta);
-}
-
-// Sets the macroblock's lambda, and returns its mb_qp_delta.
-int8_t SetMbQpLambda(const MbRequest& request, const ModeDecisionState& state,
-                     EncoderMbContext& mb) {
+// By the QP that the macroblock asks for, whichever its levels need.
+void SetMbLambda(const MbRequest& request, const ModeDecisionState& state, EncoderMbContext& mb) {
   const bool textured_b =
       state.treatedAsB && mb.FrameData().precompAnalysis.mbs[mb.mbAddr].rootActivity > 0;
   mb.lambda = state.lambdas[request.qp][textured_b];
-  return QpDelta(request);
 }
 
 // The fast inter decision has the full frame pass in place of the motion field.
@@ -122,8 +113,9 @@ void DecideMbMode(const MbRequest& request, SliceCoder& coder, ModeDecisionState
                   EncoderMbContext& mb) {
   ReadMbSamples(mb);
   PrefetchForLaterMbs(mb);
-  const int8_t qp_delta = SetMbQpLambda(request, state, mb);
-  const MbTrial trial = {mb, coder, static_cast<uint8_t>(request.qp), qp_delta};
+  SetMbLambda(request, state, mb);
+  const MbTrial trial = {mb, coder, static_cast<uint8_t>(request.qp),
+                         static_cast<uint8_t>(request.previousQp)};
   TrialPlan plan = PlanTrials(request, state, mb);
 
   const Contender inter = plan.tryInter ? DecideInter(trial, state, plan) : Contender{};

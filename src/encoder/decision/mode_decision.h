@@ -21,6 +21,7 @@ void ResetModeCandidates(const SliceRequest& request, const MbClassMap& class_ma
                          const EncoderMbContext& mb, ModeDecisionState& state);
 
 struct MbRequest {
+  // With CAVLC a macroblock is coded above it where its levels need it; typeInfo's QPY tells.
   int qp = 0;
   int previousQp = 0;    // Of the slice's previous macroblock: what mb_qp_delta counts from.
   bool refresh = false;  // Intra refresh has come round to this macroblock.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <span>
 
 #include "recon/transform/butterflies.h"
 #include "recon/transform/inverse_kernels.h"
@@ -70,10 +71,6 @@ void ReduceUntilFitting(int dc, PackedQp qp, int16_t* levels) {
 }
 
 }  // namespace
-
-void ClampLevelsForCavlc(std::span<int16_t> levels) {
-  for (int16_t& level : levels) level = std::clamp<int16_t>(level, -kMaxCavlcLevel, kMaxCavlcLevel);
-}
 
 void ReduceOverflowingLevels(PackedQp qp, int16_t* levels) { ReduceUntilFitting(0, qp, levels); }
 

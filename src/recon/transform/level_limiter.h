@@ -2,18 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "core/qp.h"
 
 namespace jvt {
-
-// The largest magnitude that CAVLC's escape (level_prefix 15, 12 bits of suffix) carries whatever
-// suffixLength is. Only the outputs of the DC transforms get there, below QP 10; the levels of the
-// core transform stay under 1633.
-inline constexpr int kMaxCavlcLevel = 2063;
-
-void ClampLevelsForCavlc(std::span<int16_t> levels);
 
 // H.264 8.5.12.2 forbids levels whose inverse transform leaves 16 bits, which leaves room for a
 // residual of 511. A source residual is at most 255, and the quantisation errors of a block add up

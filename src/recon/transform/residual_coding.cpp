@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "platform/processor.h"
@@ -123,7 +124,6 @@ bool CodeChromaDc(ChromaCoeffs& coeffs, const QuantParams& params, ChromaCodingR
   const bool sse2 = UseSse2();
   (sse2 ? ForwardChromaDcHadamardSSE2 : ForwardChromaDcHadamard)(dc, transformed);
   (sse2 ? QuantizeChromaDcSSE2 : QuantizeChromaDc)(transformed, params, dc);
-  if (!record.cabac) ClampLevelsForCavlc(dc);
   std::memcpy(record.dcLevels, dc, sizeof(dc));
   return HasLevels(dc);
 }
@@ -195,13 +195,12 @@ NonzeroPair EncodeLumaBlockPair(const int16_t* residual_a, const int16_t* residu
   return nonzero;
 }
 
-int EncodeIntra16x16Luma(const int16_t* residual, PackedQp qp, bool cabac, int16_t* recon,
+int EncodeIntra16x16Luma(const int16_t* residual, PackedQp qp, int16_t* recon,
                          MbCoeffLevels& levels) {
   const auto params = QuantSetupIntra16x16(qp);
   LumaCoeffs coeffs;
   TransformLuma(residual, coeffs);
   CodeLumaDc(coeffs, params.dc, levels.lumaDc);
-  if (!cabac) ClampLevelsForCavlc(levels.lumaDc);
   CodedBlockMask mask = QuantizeLuma(coeffs, params.ac, levels);
   if (InverseMayOverflow(qp)) ReduceOverflowingIntra16x16(qp, levels, mask);
   DequantInverseIntra16x16Luma(levels, mask, qp, recon);

@@ -23,8 +23,9 @@ NonzeroPair EncodeLumaBlockPair(const int16_t* residual_a, const int16_t* residu
                                 int16_t* levels_a, int16_t* levels_b);
 
 // Fills `lumaDc` and `luma`, and returns the luma pattern: 15 if there is an AC level, else 0.
-// Without `cabac`, levels are held to what CAVLC can write.
-int EncodeIntra16x16Luma(const int16_t* residual, PackedQp qp, bool cabac, int16_t* recon,
+// Below QP 10 a DC level may be more than CAVLC can write; the encoder then codes the macroblock
+// at a higher QP.
+int EncodeIntra16x16Luma(const int16_t* residual, PackedQp qp, int16_t* recon,
                          MbCoeffLevels& levels);
 
 // The luma of an inter macroblock. Fills `luma`, drops what is not worth its bits and returns the
@@ -36,7 +37,6 @@ struct ChromaCodingRecord {
   // Set by the caller.
   SliceType sliceType;
   PackedQp qpc;
-  bool cabac;  // If not, levels are held to what CAVLC can write.
 
   // Written by ChooseIntraChromaMode. Otherwise the caller sets `residual`.
   uint8_t intraChromaMode;
@@ -52,6 +52,7 @@ struct ChromaCodingRecord {
 };
 
 // The AC levels of a component are dropped if they are not worth their bits; DC levels never are.
+// Below QPc 4 a DC level may be more than CAVLC can write, as for Intra 16x16 luma.
 void EncodeChromaMb(ChromaCodingRecord& record);
 
 void StoreChromaLevels(const ChromaCodingRecord& record, MbCoeffLevels& levels);
