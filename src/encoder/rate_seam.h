@@ -35,10 +35,14 @@ struct PictureToCode {
   const LastQps& lastQps;
 };
 
+// What a macroblock took.
 struct MbBits {
   int total = 0;
   int texture = 0;  // The residual's share.
   int skip = 0;     // The share of mb_skip_run or mb_skip_flag.
+  // How far its QP lies above the one that it asked for, where CAVLC could not write its levels at
+  // that one.
+  int qpRise = 0;
 };
 
 // The controllers that compParams::rcType selects.

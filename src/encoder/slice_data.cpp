@@ -112,8 +112,11 @@ class SliceEncoder {
     for (SetMbAddress(job_.mbs.firstMb, mb_); mb_.mbAddr < job_.mbs.EndMb(); NextMbAddress(mb_)) {
       SetUpMb();
       coder.BeginMb();
-      DecideMbMode(RequestForMb(), coder, *context_.mdState, mb_);
-      FinishMb(coder.WriteMb(mb_));
+      const MbRequest request = RequestForMb();
+      DecideMbMode(request, coder, *context_.mdState, mb_);
+      MbBits bits = coder.WriteMb(mb_);
+      bits.qpRise = mb_.typeInfo->QPY - request.qp;
+      FinishMb(bits);
     }
     job_.nalUnit = coder.Finish();
     job_.cabacBins = coder.CabacBins();
@@ -139,6 +142,7 @@ class SliceEncoder {
   }
 
   // Files what later macroblocks, the loop filter and rate control need of a written macroblock.
+  // Each of them sees the QP as coded.
   void FinishMb(const MbBits& bits) {
     const MbTypeInfo& type = *mb_.typeInfo;
     if (CodesQpDelta(type)) slice_qp_ = type.QPY;

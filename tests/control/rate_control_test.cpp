@@ -391,6 +391,25 @@ TEST(RateQpModel, StepFollowsTheBitsLeft) {
   EXPECT_THAT(MbQps(0, 120'000, {.total = 1}, kMbCount), Each(12));
 }
 
+// A macroblock coded above the QP that the model chose, so that CAVLC could write its levels, is
+// learnt from, and counted in the mean, at the QP that it was coded at.
+TEST(RateQpModel, LearnsFromTheQpAsCoded) {
+  const auto frame = MakeFrame(kP, 10);
+  const auto mean_after_first = [&](int qp_rise, int& next_qp) {
+    RateQpModel model(kMbCount);
+    model.BeginFrame(frame->encoder->mbMotionResults, frame->encoder->precompAnalysis, kP, 1200);
+    const int qp = model.ComputeMbQp(0);
+    model.UpdateMb(0, {.total = 100, .texture = 80, .qpRise = qp_rise});
+    next_qp = model.ComputeMbQp(1);
+    return model.GetAverageQp() * kMbCount - next_qp - qp;
+  };
+  int asked_next = 0, raised_next = 0;
+  EXPECT_NEAR(mean_after_first(0, asked_next), 0, 0.1);
+  EXPECT_NEAR(mean_after_first(3, raised_next), 3, 0.1);
+  // The same bits at a coarser step tell of more complex content.
+  EXPECT_GT(raised_next, asked_next);
+}
+
 TEST(RateQpModel, SpendsItsTarget) {
   const struct {
     int detail;

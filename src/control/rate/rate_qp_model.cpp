@@ -129,7 +129,7 @@ void RateQpClassModel::UpdateMb(int mb_addr, const MbBits& bits) {
         slack > 0 ? std::clamp((smoothing_ + gain) / slack, kMinFactor, kMaxFactor) : kMaxFactor;
     // The inverse of the rule that gives the step, so that both hold the parameter in one unit: the
     // quantiser step, not the QP.
-    const double step = QstepTable[last_qp_];
+    const double step = QstepTable[last_qp_ + bits.qpRise];
     const double observed =
         (bits.texture + 0.1) * step * step / (double{kMbSamples} * mb.complexity * mb.complexity);
     const double trusted = std::clamp(correction * observed, parameter_ / 4, 4 * parameter_);
@@ -163,6 +163,7 @@ int RateQpModel::ComputeMbQp(int mb_addr) {
 
 void RateQpModel::UpdateMb(int mb_addr, const MbBits& bits) {
   const std::lock_guard lock(mutex_);
+  mb_qps_[mb_addr] = static_cast<int8_t>(mb_qps_[mb_addr] + bits.qpRise);
   models_[type_].UpdateMb(mb_addr, bits);
 }
 
