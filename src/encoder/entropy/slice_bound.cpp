@@ -50,7 +50,8 @@ constexpr int MostMbQpDeltaCodeNum() {
 // ------------------------------------------------------------------------------------------------
 // CAVLC (H.264 9.2), in bits.
 
-// level_prefix 15 with its 12 suffix bits; every other level code is shorter.
+// level_prefix 15 with its 12 suffix bits; every other level code is shorter. No level that the
+// encoder writes needs more: it raises the QP of a macroblock until every level fits.
 constexpr int kMostLevelBits = kEscapePrefix + 1 + kEscapeBits;
 static_assert(kShortEscapePrefix + 1 + std::max(kShortEscapeBits, kMaxSuffixLength) <
               kMostLevelBits);

@@ -18,8 +18,10 @@ namespace jvt {
 // third of a step, (4080 x 13107 + 10922) >> 15 = 1632 is the largest of the three. The Hadamard
 // transforms add 16 (luma, then halved) or 4 (chroma) DC coefficients of at most 4080, and those
 // are quantised with one more bit of shift: (32640 x 13107 + 21844) >> 16 = 6528 and (16320 x
-// 13107 + 21844) >> 16 = 3264. A larger QP or the inter rounding only gives smaller levels; the
-// level limiter only moves levels towards 0, and clamps CAVLC's DC levels to 2063.
+// 13107 + 21844) >> 16 = 3264. A larger QP or the inter rounding only gives smaller levels, and the
+// level limiter only moves levels towards 0. CABAC writes these levels as they are; CAVLC writes
+// none above kMaxCavlcLevel, so the encoder codes a macroblock whose levels would outgrow that at
+// a higher QP, stated by an mb_qp_delta, which the bound takes to be any.
 inline constexpr int kMaxCoreLevel = 1632;
 inline constexpr int kMaxLumaDcLevel = 6528;
 inline constexpr int kMaxChromaDcLevel = 3264;
