@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -332,6 +333,7 @@ TEST_F(Presets, PeakRateBoundsTheTarget) {
 // 2^14 bits. Limits beyond what it can state are refused, and the rest are stated as asked.
 TEST_F(Presets, DataRateLimitsAreThoseThatTheHrdStates) {
   constexpr uint32_t kRefused = UINT32_MAX;
+  constexpr float kOneTick = 1 / 90000.0f;  // The float that a host hands over for 1 / 90 kHz.
   const struct {
     uint32_t bytesPerSecond;
     float seconds;
@@ -343,6 +345,10 @@ TEST_F(Presets, DataRateLimitsAreThoseThatTheHrdStates) {
       {25'000, 187, kRefused},
       {25'000, 3600, kRefused},
       {25'000, -1, kRefused},
+      {25'000, 0, kRefused},
+      {25'000, std::nextafter(kOneTick, 0.f), kRefused},  // 0.99999993 ticks.
+      {25'000, kOneTick, 1, 0},                           // 1.00000001 ticks.
+      {25'000, 2.2e-5f, 1, 0},                            // 1.98 ticks.
       {25'000, std::numeric_limits<float>::quiet_NaN(), kRefused},
       {250'000'000, 3600, kRefused},
       {250'000'000, 2, 180'000, 4'000'000'000 / 16384},  // More bits than an int holds.

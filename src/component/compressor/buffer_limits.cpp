@@ -6,8 +6,10 @@ namespace jvt {
 // cpb_size_scale 10, far from the 2^32 - 1 units that cpb_size_value_minus1 states.
 BufferLimitFault FindUnstatableBuffer(uint64_t peak, double seconds) {
   if (peak > kMaxPeakRate) return BufferLimitFault::kPeakRate;
-  const double ticks = seconds * kHrdClockHz;  // Truncated to whole ticks in the SEI.
-  const bool fits = ticks >= 0 && ticks < kMaxInitialCpbRemovalDelay + 1.0;
+  // Truncated to whole ticks in the SEI. Reckoned in double, as the compressor reckons the delay,
+  // so that the two agree on which seconds make 1 tick.
+  const double ticks = seconds * kHrdClockHz;
+  const bool fits = ticks >= 1 && ticks < kMaxInitialCpbRemovalDelay + 1.0;
   return fits ? BufferLimitFault::kNone : BufferLimitFault::kLength;
 }
 

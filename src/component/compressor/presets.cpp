@@ -208,11 +208,13 @@ Result CheckStatableBuffer(uint64_t peak, double seconds, const compParams& para
                   static_cast<unsigned long long>(kMaxPeakRate));
   }
   if (fault == BufferLimitFault::kLength) {
+    // Each bound is rounded inwards, so that a buffer of either as printed is stated.
     return Refuse(Result::kParamErr,
                   "{SetCompParametersForMultiPass_BufferParamsFromUI} a buffer of %.8g s is not "
-                  "one that the HRD can state: its initial_cpb_removal_delay takes 0 to %u ticks "
-                  "of 90 kHz (%.4f s)\n",
-                  seconds, kMaxInitialCpbRemovalDelay, std::floor(1e4 * kMaxBufferSeconds) / 1e4);
+                  "one that the HRD can state: its initial_cpb_removal_delay takes 1 to %u ticks "
+                  "of 90 kHz (%.5g to %.4f s)\n",
+                  seconds, kMaxInitialCpbRemovalDelay, std::ceil(1e9 * kMinBufferSeconds) / 1e9,
+                  std::floor(1e4 * kMaxBufferSeconds) / 1e4);
   }
   return Result::kOk;
 }
