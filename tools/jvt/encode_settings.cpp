@@ -79,6 +79,8 @@ void RequireStatableBuffer(const EncodeOptions& options) {
   const BufferLimitFault fault =
       FindUnstatableBuffer(uint64_t{8} * limits.bytesPerSecond, limits.seconds);
   if (fault == BufferLimitFault::kNone) return;
+  // --buffer takes no less than 0.001 s, 90 ticks of the HRD's clock, so of the lengths that the
+  // stream cannot state only one too long reaches this.
   std::ostringstream reason;
   // To a tenth of a millisecond, below the longest.
   reason << "--buffer is longer than the stream can state: at most " << std::setprecision(7)
