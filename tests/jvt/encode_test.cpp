@@ -228,28 +228,36 @@ TEST_F(Encode, UnderflowsOfTheBufferAreTold) {
   }
 }
 
-// Multi-pass work states the buffer in the stream: its size in units of 2^14 bits in the SPS, and
-// its delay in ticks of 90 kHz in the buffering-period SEI. Other usages leave both at 0.
-TEST_F(Encode, TheStreamStatesTheBufferOfMultiPassWork) {
+// Where multi-pass work keeps the buffer, the stream states it: its size in units of 2^14 bits in
+// the SPS, and its delay in ticks of 90 kHz in the buffering-period SEI. Elsewhere both stay 0: the
+// stream is that of the run without --peak and --buffer, and the summary says they have no use.
+TEST_F(Encode, TheStreamStatesTheBufferThatItKeeps) {
   scratch_.Write("in.y4m", Y4mOf(clip_));
   const struct {
-    const char* options;
+    const char *usage, *buffer;
     uint32_t delay, size;
   } cases[] = {
-      {"--usage multi --bitrate 100000 --peak 200000 --buffer 186", 16'740'000, 2'270},
-      {"--usage multi --peak 200000 --buffer 186.4135", 16'777'214, 2'275},
-      {"--usage multi --bitrate 100000 --peak 2000000000 --buffer 2", 180'000, 244'140},
-      {"--usage single --bitrate 100000 --peak 200000 --buffer 187", 0, 0},
+      {"--usage multi --bitrate 100000", "--peak 200000 --buffer 186", 16'740'000, 2'270},
+      {"--usage multi --bitrate 100000", "--peak 200000 --buffer 186.4135", 16'777'214, 2'275},
+      {"--usage multi --bitrate 100000", "--peak 2000000000 --buffer 2", 180'000, 244'140},
+      {"--usage multi", "--peak 200000 --buffer 187", 0, 0},  // Longer than a stated one can be.
+      {"--usage single --bitrate 100000", "--peak 200000 --buffer 187", 0, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.options);
-    ASSERT_EQ(Run(std::string("in.y4m out.264 ") + c.options).status, 0);
+    SCOPED_TRACE(std::string(c.usage) + " " + c.buffer);
+    const ProgramRun run = Run(std::string("in.y4m out.264 ") + c.usage + " " + c.buffer);
+    ASSERT_EQ(run.status, 0);
     const std::vector<uint8_t> stream = ReadFile(scratch_ / "out.264");
     const std::optional<SeiBufferingPeriod> period = FirstBufferingPeriod(stream);
     ASSERT_TRUE(period.has_value());
     EXPECT_EQ(period->initial_cpb_removal_delay[0], c.delay);
     EXPECT_EQ(SplitIntoSamples(stream).at(0).picture.value().sps.vui.hrd.cpb_size_value_minus1[0],
               c.size);
+    const bool stated = c.size != 0;
+    EXPECT_EQ(run.text.find("no use for --peak --buffer") == std::string::npos, stated) << run.text;
+    if (stated) continue;
+    ASSERT_EQ(Run(std::string("in.y4m alone.264 ") + c.usage).status, 0);
+    EXPECT_EQ(ReadFile(scratch_ / "alone.264"), stream);
   }
 }
 
@@ -295,8 +303,10 @@ TEST_F(Encode, FailureIsOneLineAndLeavesNoFile) {
       {whole, "- out.264 --usage multi <in.y4m", "needs a file"},
       {whole, "in.y4m out.264 --usage multi --bitrate 100000 --peak 200000 --buffer 187",
        "--buffer is longer than the stream can state: at most 186.4135 seconds"},
-      {whole, "in.y4m out.264 --usage multi --peak 200000 --buffer 186.41351", "longer than"},
-      {whole, "in.y4m out.264 --usage multi --peak 2000000000 --buffer 3600", "longer than"},
+      {whole, "in.y4m out.264 --usage multi --bitrate 100000 --peak 200000 --buffer 186.41351",
+       "longer than"},
+      {whole, "in.y4m out.264 --usage multi --bitrate 100000 --peak 2000000000 --buffer 3600",
+       "longer than"},
       {whole, "absent.y4m out.264", "cannot open"},
       {whole, "in.y4m /dev/full", "No space left"},
       {whole, "in.y4m ./in.y4m", "is the input"},

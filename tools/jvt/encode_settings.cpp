@@ -47,7 +47,10 @@ int BitRateOf(const EncodeOptions& options, const ClipFormat& format) {
 // The host counts whole bytes, and 0 would say "not given".
 uint32_t BytesPerSecond(int bit_rate) { return (bit_rate + 7) / 8; }
 
+// Only limits that the run keeps: the compressor states any that it is given in the stream, and
+// zeros say "not given".
 lumivex::DataRateLimits DataRateLimitsOf(const EncodeOptions& options) {
+  if (!ControlsBuffer(options)) return {0, 0};
   return {BytesPerSecond(options.peakRate), options.bufferSeconds};
 }
 
@@ -74,7 +77,8 @@ void Configure(const EncodeOptions& options, const ClipFormat& format,
 
 void RequireStatableBuffer(const EncodeOptions& options) {
   static_assert(kMaxBitRate <= kMaxPeakRate, "--peak is never too fast to state");
-  if (options.usage != EncodeUsage::kMulti || options.peakRate == 0) return;
+  // Only the limits that Configure hands on are stated.
+  if (!ControlsBuffer(options)) return;
   const lumivex::DataRateLimits limits = DataRateLimitsOf(options);
   const BufferLimitFault fault =
       FindUnstatableBuffer(uint64_t{8} * limits.bytesPerSecond, limits.seconds);

@@ -13,12 +13,12 @@ namespace jvt::tool {
 void Configure(const EncodeOptions& options, const ClipFormat& format,
                lumivex::CompressionSequence& sequence);
 
-// Multi-pass work states the player's buffer of `--peak` and `--buffer` in the stream. Throws
-// Failure if the stream cannot state it.
+// Where the buffer is controlled, the stream states the player's buffer of `--peak` and
+// `--buffer`. Throws Failure if it cannot.
 void RequireStatableBuffer(const EncodeOptions& options);
 
 // Whether the compressor is to keep the player's buffer that `--peak` and `--buffer` describe from
-// running dry.
+// running dry. Only then is it given the buffer, which it states in the stream.
 bool ControlsBuffer(const EncodeOptions& options);
 
 // The options that were given and mean nothing to the usage, such as "--bframes"; empty if none.
