@@ -219,10 +219,12 @@ int LargestError(const DecodedPicture& a, const DecodedPicture& b) {
 
 // At the lowest QPs such colours give DC levels beyond what CAVLC can write. Those macroblocks are
 // coded at the least QP at which they fit, which mb_qp_delta states, so that the colours come back
-// within a few steps, in an intra picture and in a predicted one.
+// within a few steps, in intra, predicted and bi-predicted pictures. The chequered picture is the
+// one tested.
 TEST(Compression, SaturatedColoursKeepTheirLevelsAtTheLowestQps) {
   const Clip intra = {MakeColourPicture(64, 48, true)};
   const Clip predicted = {MakeColourPicture(64, 48, false), MakeColourPicture(64, 48, true)};
+  const Clip between = {predicted[0], predicted[1], predicted[0]};
   const struct {
     const Clip* clip;
     const char* types;
@@ -233,6 +235,8 @@ TEST(Compression, SaturatedColoursKeepTheirLevelsAtTheLowestQps) {
                {&predicted, "IP", 0, 0},
                {&predicted, "IP", 1, 0},
                {&predicted, "IP", 2, 0, true},
+               {&between, "IBP", 0, 0},
+               {&between, "IBP", 2, 0, true},
                {&intra, "I", 4, -4},
                {&predicted, "IP", 6, -6}};
   for (const auto& c : cases) {
@@ -244,13 +248,13 @@ TEST(Compression, SaturatedColoursKeepTheirLevelsAtTheLowestQps) {
       job.params.entropyCodingMode = cabac;
       job.params.SetAllQps(c.qp);
       job.params.chroma_qp_index_offset = c.chromaOffset;
-      job.params.forceInterInP = c.interOnly;
+      job.params.forceInterInP = job.params.forceInterInB = c.interOnly;
       const EncodedClip encoded = ExpectRoundTrip(job);
-      const int last = static_cast<int>(c.clip->size()) - 1;
-      EXPECT_LE(LargestError(c.clip->back(), encoded.reconstruction[last]), 2);
+      const int tested = c.clip == &intra ? 0 : 1;
+      EXPECT_LE(LargestError((*c.clip)[tested], encoded.reconstruction[tested]), 2);
       // CABAC writes any level, so only CAVLC raises a QP, and never beyond 9: from QP 10 the
       // luma DC levels fit, and from QPc 4 the chroma ones.
-      const auto [lowest, highest] = std::ranges::minmax(encoded.pictures[last].mbQps);
+      const auto [lowest, highest] = std::ranges::minmax(encoded.pictures[tested].mbQps);
       EXPECT_GE(lowest, c.qp);
       EXPECT_EQ(highest > c.qp, !cabac);
       EXPECT_LE(highest, cabac ? c.qp : 9);
