@@ -72,10 +72,11 @@ class SliceEncoder {
         mb_(context.mb),
         mb_rate_control_(core.rcState && core.rcState->ControlsMacroblocks() ? core.rcState.get()
                                                                              : nullptr),
-        slice_qp_(core.pictureQp) {}
+        slice_qp_(core.pictureQp),
+        asked_qp_(core.pictureQp) {}
 
   Result Run() {
-    slice_qp_ = ChooseMbQp(job_.mbs.firstMb);
+    asked_qp_ = slice_qp_ = ChooseMbQp(job_.mbs.firstMb);
     const SliceHeader header = FillSliceHeader(core_, job_.mbs.firstMb, slice_qp_);
     BitWriter writer;
     InitBitWriter({job_.out.get(), job_.capacity}, writer);
@@ -90,7 +91,7 @@ class SliceEncoder {
  private:
   int ChooseMbQp(int mb_addr) const {
     if (mb_rate_control_) return ClipQp(mb_rate_control_->ComputeMbQp(mb_addr));
-    if (!core_.params.modMbQp) return slice_qp_;
+    if (!core_.params.modMbQp) return asked_qp_;
     return GetMbQp(frame_.encoder->precompAnalysis, core_.pictureQp, mb_addr);
   }
 
@@ -114,9 +115,7 @@ class SliceEncoder {
       coder.BeginMb();
       const MbRequest request = RequestForMb();
       DecideMbMode(request, coder, *context_.mdState, mb_);
-      MbBits bits = coder.WriteMb(mb_);
-      bits.qpRise = mb_.typeInfo->QPY - request.qp;
-      FinishMb(bits);
+      FinishMb(request, coder.WriteMb(mb_));
     }
     job_.nalUnit = coder.Finish();
     job_.cabacBins = coder.CabacBins();
@@ -142,10 +141,15 @@ class SliceEncoder {
   }
 
   // Files what later macroblocks, the loop filter and rate control need of a written macroblock.
-  // Each of them sees the QP as coded.
-  void FinishMb(const MbBits& bits) {
+  // Each of them sees the QP as coded; but a rise that CAVLC's levels needed is not asked for
+  // again.
+  void FinishMb(const MbRequest& request, MbBits bits) {
     const MbTypeInfo& type = *mb_.typeInfo;
-    if (CodesQpDelta(type)) slice_qp_ = type.QPY;
+    bits.qpRise = type.QPY - request.qp;
+    if (CodesQpDelta(type)) {
+      slice_qp_ = type.QPY;
+      asked_qp_ = request.qp;
+    }
     context_.neighbourRow.FinishMb(mb_, context_.index);
 
     LoopFilterContext& filter = *core_.loopFilterContext;
@@ -165,6 +169,7 @@ class SliceEncoder {
   EncoderMbContext& mb_;
   RateControl* const mb_rate_control_;  // Null unless it chooses every macroblock's QP.
   int slice_qp_;                        // Of the latest macroblock.
+  int asked_qp_;  // What that one asked for, and the next asks for unless a controller chooses.
 };
 
 }  // namespace

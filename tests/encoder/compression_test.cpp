@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -187,23 +188,26 @@ TEST(Compression, TheCostliestPicturesKeepToTheBinLimit) {
   }
 }
 
-// Flat macroblocks of two saturated colours, blue and yellow, in a chequerboard, or all blue. Every
-// prediction of a yellow macroblock from blue samples misses its Cb by 224.
-DecodedPicture MakeColourPicture(int width, int height, bool chequered) {
+// On the left, flat macroblocks of two saturated colours, blue and yellow, in a chequerboard, or
+// all blue: every prediction of a yellow macroblock from blue samples misses its Cb by 224. On the
+// right, faint noise about mid-grey, which `seed` picks and whose levels fit at any QP.
+DecodedPicture MakeColourPicture(int width, int height, bool chequered, uint32_t seed) {
   struct Colour {
     uint8_t y, cb, cr;
   };
   constexpr Colour kBlue = {41, 240, 110}, kYellow = {210, 16, 146};
-  DecodedPicture picture = {.width = width, .height = height};
-  const auto at = [&](int x, int y, int scale) {
-    return chequered && (x * scale / 16 + y * scale / 16) % 2 ? kYellow : kBlue;
+  std::minstd_rand random(seed);
+  const auto sample = [&](int x, int y, int scale, uint8_t Colour::*plane) -> uint8_t {
+    if (x * scale >= width / 2) return static_cast<uint8_t>(120 + random() % 16);
+    return (chequered && (x * scale / 16 + y * scale / 16) % 2 ? kYellow : kBlue).*plane;
   };
+  DecodedPicture picture = {.width = width, .height = height};
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) picture.planes.push_back(at(x, y, 1).y);
+    for (int x = 0; x < width; ++x) picture.planes.push_back(sample(x, y, 1, &Colour::y));
   }
   for (const auto plane : {&Colour::cb, &Colour::cr}) {
     for (int y = 0; y < height / 2; ++y) {
-      for (int x = 0; x < width / 2; ++x) picture.planes.push_back(at(x, y, 2).*plane);
+      for (int x = 0; x < width / 2; ++x) picture.planes.push_back(sample(x, y, 2, plane));
     }
   }
   return picture;
@@ -220,10 +224,10 @@ int LargestError(const DecodedPicture& a, const DecodedPicture& b) {
 // At the lowest QPs such colours give DC levels beyond what CAVLC can write. Those macroblocks are
 // coded at the least QP at which they fit, which mb_qp_delta states, so that the colours come back
 // within a few steps, in intra, predicted and bi-predicted pictures. The chequered picture is the
-// one tested.
+// one tested. Macroblocks after them ask for the QP of the picture again.
 TEST(Compression, SaturatedColoursKeepTheirLevelsAtTheLowestQps) {
-  const Clip intra = {MakeColourPicture(64, 48, true)};
-  const Clip predicted = {MakeColourPicture(64, 48, false), MakeColourPicture(64, 48, true)};
+  const Clip intra = {MakeColourPicture(64, 48, true, 1)};
+  const Clip predicted = {MakeColourPicture(64, 48, false, 1), MakeColourPicture(64, 48, true, 2)};
   const Clip between = {predicted[0], predicted[1], predicted[0]};
   const struct {
     const Clip* clip;
@@ -254,10 +258,15 @@ TEST(Compression, SaturatedColoursKeepTheirLevelsAtTheLowestQps) {
       EXPECT_LE(LargestError((*c.clip)[tested], encoded.reconstruction[tested]), 2);
       // CABAC writes any level, so only CAVLC raises a QP, and never beyond 9: from QP 10 the
       // luma DC levels fit, and from QPc 4 the chroma ones.
-      const auto [lowest, highest] = std::ranges::minmax(encoded.pictures[tested].mbQps);
+      const std::vector<int>& qps = encoded.pictures[tested].mbQps;
+      const auto [lowest, highest] = std::ranges::minmax(qps);
       EXPECT_GE(lowest, c.qp);
       EXPECT_EQ(highest > c.qp, !cabac);
       EXPECT_LE(highest, cabac ? c.qp : 9);
+      // The last column of each row, whose neighbours are all noise.
+      for (int mb_addr = 3; mb_addr < std::ssize(qps); mb_addr += 4) {
+        EXPECT_EQ(qps[mb_addr], c.qp) << mb_addr;
+      }
     }
   }
 }
