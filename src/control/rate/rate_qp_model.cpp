@@ -6,6 +6,7 @@
 
 #include "control/rate/qstep.h"
 #include "control/rate_math.h"
+#include "core/qp.h"
 
 namespace jvt {
 namespace {
@@ -129,7 +130,8 @@ void RateQpClassModel::UpdateMb(int mb_addr, const MbBits& bits) {
         slack > 0 ? std::clamp((smoothing_ + gain) / slack, kMinFactor, kMaxFactor) : kMaxFactor;
     // The inverse of the rule that gives the step, so that both hold the parameter in one unit: the
     // quantiser step, not the QP.
-    const double step = QstepTable[last_qp_ + bits.qpRise];
+    // The model's latest QP, which a slice coded beside this one may have chosen.
+    const double step = QstepTable[ClipQp(last_qp_ + bits.qpRise)];
     const double observed =
         (bits.texture + 0.1) * step * step / (double{kMbSamples} * mb.complexity * mb.complexity);
     const double trusted = std::clamp(correction * observed, parameter_ / 4, 4 * parameter_);
