@@ -371,6 +371,16 @@ TEST_F(Presets, DataRateLimitsAreThoseThatTheHrdStates) {
     EXPECT_EQ(std::pair(p.initial_cpb_removal_delay, p.cpb_size_value_minus1),
               std::pair(c.delay, c.size));
   }
+  // Too short and too long are refused alike, with the lengths that the stream can state.
+  CompSettings settings = {.isMultiPass = 1, .dataRateLimits = {25'000, 0}, .colorInfoSet = 1};
+  compParams params{.width = 640, .height = 480};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(SetCompParameters(settings, params), Result::kParamErr);
+  EXPECT_THAT(testing::internal::GetCapturedStdout(),
+              testing::HasSubstr("{SetCompParametersForMultiPass_BufferParamsFromUI} a buffer of 0 "
+                                 "s is not one that the HRD can state: its "
+                                 "initial_cpb_removal_delay takes 1 to 16777215 ticks of 90 kHz "
+                                 "(0.0000112 to 186.4135 s)\n"));
   // Without an HRD the limits only steer the passes, and any length does.
   const compParams p = ParamsFor({.isMultiPass = 1, .dataRateLimits = {25'000, 3600}});
   EXPECT_EQ(p.cpbSizeInSecOfPlaybackTime, 3600);

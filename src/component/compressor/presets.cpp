@@ -212,8 +212,8 @@ Result CheckStatableBuffer(uint64_t peak, double seconds, const compParams& para
     return Refuse(Result::kParamErr,
                   "{SetCompParametersForMultiPass_BufferParamsFromUI} a buffer of %.8g s is not "
                   "one that the HRD can state: its initial_cpb_removal_delay takes 1 to %u ticks "
-                  "of 90 kHz (%.5g to %.4f s)\n",
-                  seconds, kMaxInitialCpbRemovalDelay, std::ceil(1e9 * kMinBufferSeconds) / 1e9,
+                  "of 90 kHz (%.7f to %.4f s)\n",
+                  seconds, kMaxInitialCpbRemovalDelay, std::ceil(1e7 * kMinBufferSeconds) / 1e7,
                   std::floor(1e4 * kMaxBufferSeconds) / 1e4);
   }
   return Result::kOk;
