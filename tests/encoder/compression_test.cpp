@@ -256,8 +256,8 @@ TEST(Compression, SaturatedColoursKeepTheirLevelsAtTheLowestQps) {
       const EncodedClip encoded = ExpectRoundTrip(job);
       const int tested = c.clip == &intra ? 0 : 1;
       EXPECT_LE(LargestError((*c.clip)[tested], encoded.reconstruction[tested]), 2);
-      // CABAC writes any level, so only CAVLC raises a QP, and never beyond 9: from QP 10 the
-      // luma DC levels fit, and from QPc 4 the chroma ones.
+      // CABAC writes any level, so only CAVLC raises a QP, and never beyond 9: from QP 10 any luma
+      // DC level fits, and these colours miss their chroma by so little that QPc 3 serves.
       const std::vector<int>& qps = encoded.pictures[tested].mbQps;
       const auto [lowest, highest] = std::ranges::minmax(qps);
       EXPECT_GE(lowest, c.qp);

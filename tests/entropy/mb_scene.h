@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "core/entropy/cavlc_codes.h"
 #include "core/entropy/mb_syntax.h"
 #include "core/mb_context.h"
 
@@ -111,8 +112,7 @@ class MbMaker {
   }
 
   void FillBlock(std::span<int16_t> block, int density) {
-    constexpr int kLargestCavlcLevel = 2063;
-    const int largest = slice_.entropy_coding_mode_flag ? INT16_MAX : kLargestCavlcLevel;
+    const int largest = slice_.entropy_coding_mode_flag ? INT16_MAX : kMaxCavlcLevel;
     const int share = OneIn(4) ? Between(0, 16) : density;
     const bool quiet = OneIn(2);
     for (int16_t& level : block) {

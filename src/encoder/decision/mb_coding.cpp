@@ -123,7 +123,7 @@ void CodeIntraChroma(const MbTrial& trial, IntraChromaCoding& chroma) {
 
 void FinishIntraMb(const EncoderMbContext& mb, const IntraChromaCoding& chroma,
                    ModeCandidate& candidate) {
-  const ChromaCodingRecord& shared = chroma.choice.records[chroma.choice.chosen];
+  const ChromaCodingRecord& shared = chroma.choice.Chosen();
   MbCodingRecord& coding = *candidate.coding;
   const uint32_t chroma_distortion = coding.qp == chroma.qp
                                          ? TakeIntraChroma(shared, chroma.distortion, coding)

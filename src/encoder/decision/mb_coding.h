@@ -14,8 +14,9 @@
 namespace jvt {
 
 // Codes with `code(qp)`, which returns the levels that CAVLC must be able to write, from `qp` up
-// until it can; returns the QP of the last coding. Levels only shrink as the QP grows, and at QP
-// 10 any fits. CABAC writes any level.
+// until it can; returns the QP of the last coding. Levels only shrink as the QP grows: luma DC
+// levels fit from QP 10 and chroma DC levels from QPc 4, which a chroma_qp_index_offset of -12
+// puts at QP 16. CABAC writes any level.
 template <typename Code>
 int CodeAtLeastQpThatFits(const MbContext& mb, int qp, Code code) {
   for (;; ++qp) {

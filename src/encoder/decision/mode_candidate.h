@@ -22,7 +22,8 @@ struct MbCodingRecord {
   uint8_t chromaPattern;
   uint32_t distortion;
   // The QP of the levels: the macroblock's, or with CAVLC the least above it at which every level
-  // can be written, since the levels of the DC transforms outgrow the escape code below QP 10.
+  // can be written, since the levels of the DC transforms outgrow the escape code below QP 10
+  // (luma) or QPc 4 (chroma).
   uint8_t qp;
 
   MbPlanes Planes() { return {reconLuma, kMbSize, reconChroma, kMbSize}; }

@@ -38,6 +38,7 @@ struct IntraChromaChoice {
   ChromaCodingRecord records[2];
 
   ChromaCodingRecord& Chosen() { return records[chosen]; }
+  const ChromaCodingRecord& Chosen() const { return records[chosen]; }
 };
 
 // Returns the available mode whose residual has the least sum of magnitudes; of equals, the lowest.
