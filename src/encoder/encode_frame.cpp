@@ -136,8 +136,8 @@ void Deblock(CompCore& core) {
 }
 
 // Returns the picture's QP as rate control sees it. The picture-level controllers learn at the QP
-// that they chose, the slice QP as coded: macroblocks that activity or CAVLC's levels coded higher
-// count only through the bits that they took.
+// that they chose, pictureQp: macroblocks that activity, the frame-size limit or CAVLC's levels
+// coded at another QP count only through the bits that they took.
 float CompAfterPicture(CompCore& core, int64_t bits) {
   Frame& frame = *core.currentFrame;
   core.lastQps.Note(frame.pixInfo.sliceType, core.pictureQp);

@@ -169,7 +169,9 @@ class SliceEncoder {
   EncoderMbContext& mb_;
   RateControl* const mb_rate_control_;  // Null unless it chooses every macroblock's QP.
   int slice_qp_;                        // Of the latest macroblock.
-  int asked_qp_;  // What that one asked for, and the next asks for unless a controller chooses.
+  // What the latest macroblock that coded an mb_qp_delta asked for; the next asks for it too,
+  // unless a controller or modMbQp chooses.
+  int asked_qp_;
 };
 
 }  // namespace

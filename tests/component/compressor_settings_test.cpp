@@ -371,7 +371,7 @@ TEST_F(Presets, DataRateLimitsAreThoseThatTheHrdStates) {
     EXPECT_EQ(std::pair(p.initial_cpb_removal_delay, p.cpb_size_value_minus1),
               std::pair(c.delay, c.size));
   }
-  // Too short and too long are refused alike, with the lengths that the stream can state.
+  // Whatever the length, the refusal states the lengths that the stream can state.
   CompSettings settings = {.isMultiPass = 1, .dataRateLimits = {25'000, 0}, .colorInfoSet = 1};
   compParams params{.width = 640, .height = 480};
   testing::internal::CaptureStdout();

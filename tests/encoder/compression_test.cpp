@@ -190,7 +190,8 @@ TEST(Compression, TheCostliestPicturesKeepToTheBinLimit) {
 
 // On the left, flat macroblocks of two saturated colours, blue and yellow, in a chequerboard, or
 // all blue: every prediction of a yellow macroblock from blue samples misses its Cb by 224. On the
-// right, faint noise about mid-grey, which `seed` picks and whose levels fit at any QP.
+// right, faint noise about mid-grey, which `seed` picks and whose levels, predicted from noise, fit
+// at any QP.
 DecodedPicture MakeColourPicture(int width, int height, bool chequered, uint32_t seed) {
   struct Colour {
     uint8_t y, cb, cr;
@@ -256,8 +257,8 @@ TEST(Compression, SaturatedColoursKeepTheirLevelsAtTheLowestQps) {
       const EncodedClip encoded = ExpectRoundTrip(job);
       const int tested = c.clip == &intra ? 0 : 1;
       EXPECT_LE(LargestError((*c.clip)[tested], encoded.reconstruction[tested]), 2);
-      // CABAC writes any level, so only CAVLC raises a QP, and never beyond 9: from QP 10 any luma
-      // DC level fits, and these colours miss their chroma by so little that QPc 3 serves.
+      // CABAC writes any level, so only CAVLC raises a QP, and here never beyond 9: these colours'
+      // luma DC levels fit from QP 7 and their chroma ones from QPc 3, QP 9 at an offset of -6.
       const std::vector<int>& qps = encoded.pictures[tested].mbQps;
       const auto [lowest, highest] = std::ranges::minmax(qps);
       EXPECT_GE(lowest, c.qp);
