@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "core/entropy/cavlc_codes.h"
 #include "recon/transform/forward.h"
 #include "recon/transform/inverse.h"
 #include "recon/transform/residual_coding.h"
@@ -305,6 +306,29 @@ TEST_F(Transform, DcLevelsAreTheQuantisersOwn) {
     EXPECT_EQ(levels_.chromaDc[1][0], sign * 3264);
     EXPECT_THAT(recon_.luma, Each(sign * 255));
     EXPECT_THAT(recon_.chroma, Each(sign * 255));
+  }
+}
+
+// The encoder raises a macroblock's QP until CAVLC can write its levels, and that rise has to end
+// within the QP range. A full-swing residual gives the largest DC levels of all; they fit from QP
+// 10 in luma and from QPc 4 in chroma, with the intra and the inter rounding alike.
+TEST_F(Transform, FullSwingDcLevelsFitCavlcFromQp10AndQpc4) {
+  for (const int sign : {1, -1}) {
+    FillSource([&] { return sign * 255; });
+    const auto luma_dc_fits = [&](int qp) {
+      EncodeIntra16x16Luma(source_.luma, PackedQp(qp), recon_.luma, levels_);
+      return FitsCavlc(levels_.lumaDc);
+    };
+    EXPECT_FALSE(luma_dc_fits(9));
+    EXPECT_TRUE(luma_dc_fits(10));
+    for (const SliceType type : {SliceType::kI, SliceType::kP}) {
+      const auto chroma_dc_fits = [&](int qpc) {
+        CodeChroma(qpc, type);
+        return FitsCavlc(levels_.chromaDc[0]) && FitsCavlc(levels_.chromaDc[1]);
+      };
+      EXPECT_FALSE(chroma_dc_fits(3)) << sign;
+      EXPECT_TRUE(chroma_dc_fits(4)) << sign;
+    }
   }
 }
 
